@@ -1,16 +1,15 @@
-# 32-bit x86 Windows with Debian's mingw-w64, win32 threads variant: nothing of ours starts a
-# thread, and this variant links no thread library (winpthread) into what it builds.
+# 32-bit x86 Windows with Debian's mingw-w64 (posix threads variant, linked statically).
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
-set(CMAKE_C_COMPILER i686-w64-mingw32-gcc-win32)
-set(CMAKE_CXX_COMPILER i686-w64-mingw32-g++-win32)
+set(CMAKE_C_COMPILER i686-w64-mingw32-gcc-posix)
+set(CMAKE_CXX_COMPILER i686-w64-mingw32-g++-posix)
 set(CMAKE_RC_COMPILER i686-w64-mingw32-windres)
 set(CMAKE_FIND_ROOT_PATH /usr/i686-w64-mingw32)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-# Only Windows system DLLs may be imported: libgcc and libstdc++ go into the tools statically (the
-# plug-ins take neither; see vek_add_plugin).
+# Only Windows system DLLs may be imported: libgcc, libstdc++ and winpthread go into the tools
+# statically. The plug-ins take none of the three (vek_add_plugin).
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 find_program(WINE_PROGRAM wine)
