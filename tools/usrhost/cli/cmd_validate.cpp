@@ -15,20 +15,12 @@
 #include "tools/usrhost/standin/text_io.hpp"
 #include "tools/usrhost/vek/vek_seed.hpp"
 #include "tools/usrhost/cli/commands.hpp"
+#include "tools/usrhost/cli/option_values.hpp"
 #include "tools/usrhost/validation/subprocess.hpp"
 #include "tools/usrhost/validation/validator.hpp"
 
 namespace usrhost {
 namespace {
-
-// A seed is a whole number that fits 32 bits; anything else is a typo, not a wish.
-bool ParseSeed(const std::string& text, uint32_t& seed) {
-  if (text.empty() || text.size() > 10 || text.find_first_not_of("0123456789") != std::string::npos) return false;
-  const unsigned long long v = std::strtoull(text.c_str(), nullptr, 10);
-  if (v > 0xFFFFFFFFull) return false;
-  seed = static_cast<uint32_t>(v);
-  return true;
-}
 
 bool IsCheckName(const std::string& name) {
   for (const CheckInfo& c : ListChecks()) {
@@ -59,13 +51,14 @@ Command AddValidateCommand(CLI::App& app, const char* argv0) {
                                                  "(exit status 1 when a check fails)");
   cmd->add_option("file", v.file, "the .usr file");
   cmd->add_flag("--list", args->list, "list every check with its level and description");
-  cmd->add_option("--level", v.level, "1 everyday, 2 thorough, 3 long fuzzing")->check(CLI::Range(1, 3))->capture_default_str();
+  cmd->add_option("--level", v.level, "1 everyday, 2 thorough, 3 long fuzzing")->transform(NumberOption(1, 3, true))->capture_default_str();
   cmd->add_option("--seed", args->seed, "seed of the random sessions, 0 to 4294967295 (default: from the clock; "
-                                        "printed, to replay a run)");
+                                        "printed, to replay a run)")
+      ->transform(NumberOption(0, 4294967295.0, true));
   cmd->add_option("--check", v.only, "run this check alone (names: --list)");
   cmd->add_option("--timeout", v.timeoutSeconds,
                   "seconds a check may run, beyond the time it spends by design, before it counts as hung")
-      ->check(CLI::Range(0.1, 86400.0))
+      ->transform(NumberOption(0.1, 86400.0, false))
       ->capture_default_str();
   cmd->add_flag("-q,--quiet", args->quiet, "print the summary line only");
   cmd->add_flag("-v,--verbose", args->verbose, "also print the command that replays each check");
@@ -90,8 +83,8 @@ Command AddValidateCommand(CLI::App& app, const char* argv0) {
             if (!ApplyFpEnvironment(o.fpEnv, error)) return Error(error);
             if (args->seed.empty()) {
               o.seed = static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count() % 1000000);
-            } else if (!ParseSeed(args->seed, o.seed)) {
-              return Error("--seed \"" + args->seed + "\" is not a whole number from 0 to 4294967295");
+            } else {
+              o.seed = static_cast<uint32_t>(std::stoull(args->seed));  // whole and in range, by its option
             }
             if (args->child) {
               UnguardProcess();  // the parent reports how the child ended
@@ -117,7 +110,11 @@ Command AddValidateCommand(CLI::App& app, const char* argv0) {
             if (!args->json.empty() && !json.Open(args->json, error)) return Error(error);
             if (!args->junit.empty() && !junit.Open(args->junit, error)) return Error(error);
             o.self = self;
-            if (!o.only.empty() && !IsCheckName(o.only)) return Error("no check named \"" + o.only + "\" (see --list)");
+            if (!o.only.empty() && !IsCheckName(o.only)) {
+              std::vector<std::string> names;
+              for (const CheckInfo& c : ListChecks()) names.push_back(c.name);
+              return Error("no check named \"" + o.only + "\"" + DidYouMean(o.only, names) + " (see --list)");
+            }
             const Verbosity verbosity = args->quiet ? Verbosity::kQuiet : args->verbose ? Verbosity::kVerbose : Verbosity::kNormal;
             // On a terminal a status line says which check runs; each result replaces it.
             const bool live = verbosity != Verbosity::kQuiet && StderrIsTerminal();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include <sstream>
 
 #include "tools/usrhost/sessions/float_text.hpp"
+#include "tools/usrhost/sessions/number_text.hpp"
 
 namespace usrhost {
 namespace {
@@ -58,6 +60,12 @@ std::string Quoted(const std::vector<std::string>& names) {
   return out.empty() ? "none" : out;
 }
 
+// "A" (0), "B" (1): a List's choices with the values that pick them.
+std::string ChoiceList(const std::vector<std::string>& names) {
+  std::string list;
+  for (size_t i = 0; i < names.size(); ++i) list += (i ? ", \"" : "\"") + names[i] + "\" (" + std::to_string(i) + ")";
+  return list;
+}
 
 }  // namespace
 
@@ -70,13 +78,11 @@ bool ChoiceValue(const ModuleDescription* m, const std::string& name, const std:
   if (!index || m->params[static_cast<size_t>(*index)].kind != kParamList) return false;
   const ParamDescription& p = m->params[static_cast<size_t>(*index)];
   const std::vector<std::string> names = p.ChoiceNames();
-  std::string list;
   for (size_t i = 0; i < names.size(); ++i) {
     if (Lower(names[i]) == Lower(text)) return v = static_cast<double>(i), true;
-    list += (i ? ", \"" : "\"") + names[i] + "\" (" + std::to_string(i) + ")";
   }
   error = "\"" + p.caption + "\" has no choice \"" + text + "\"; its choices: " +
-          (list.empty() ? std::string("none that parse") : list);
+          (names.empty() ? std::string("none that parse") : ChoiceList(names));
   return false;
 }
 
@@ -85,7 +91,9 @@ std::vector<std::string> Nearest(const std::string& name, const std::vector<std:
   std::vector<std::pair<size_t, std::string>> near;
   for (const std::string& c : candidates) {
     const size_t d = EditDistance(Lower(name), Lower(c));
-    if (d <= std::max<size_t>(2, c.size() / 3)) near.emplace_back(d, c);
+    // A name cut short ("fuzz.hostil") is near its whole too.
+    const bool start = name.size() >= 3 && Lower(c).rfind(Lower(name), 0) == 0;
+    if (d <= std::max<size_t>(2, c.size() / 3) || start) near.emplace_back(d, c);
   }
   std::stable_sort(near.begin(), near.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   if (near.size() > 3) near.resize(3);
@@ -130,8 +138,16 @@ std::optional<int32_t> ResolveParameter(const ModuleDescription& m, const std::s
   return std::nullopt;
 }
 
-std::string ValueWarning(const ParamDescription& p, float v) {
+std::string ValueWarning(const ParamDescription& p, float v, double typed) {
+  if (std::isfinite(typed) && std::isinf(v)) {
+    return "\"" + p.caption + "\" = " + NumberText(typed) + " overflows single precision (at most " +
+           FloatText(FLT_MAX) + "), so the host sends " + FloatText(v);
+  }
   if (!std::isfinite(v)) return "\"" + p.caption + "\" = " + FloatText(v) + " is not a finite number";
+  const std::vector<std::string> choices = p.kind == kParamList ? p.ChoiceNames() : std::vector<std::string>{};
+  if (!choices.empty() && !(v >= 0 && v < static_cast<float>(choices.size()) && v == std::floor(v))) {
+    return "\"" + p.caption + "\" = " + FloatText(v) + " is not one of its choices: " + ChoiceList(choices);
+  }
   if ((p.minValue && v < *p.minValue) || (p.maxValue && v > *p.maxValue)) {
     return "\"" + p.caption + "\" = " + FloatText(v) + " is outside its declared range " +
            (p.minValue ? FloatText(*p.minValue) : "?") + " to " + (p.maxValue ? FloatText(*p.maxValue) : "?");
@@ -159,7 +175,7 @@ bool CheckActions(const ModuleDescription& m, std::vector<Action>& actions, std:
     }
     a.target = CanonicalName(m, *index);
     if (a.kind == Action::kSet) {
-      const std::string w = ValueWarning(m.params[static_cast<size_t>(*index)], a.value);
+      const std::string w = ValueWarning(m.params[static_cast<size_t>(*index)], a.value, a.typed);
       if (!w.empty()) warnings.push_back(w + (a.origin.empty() ? "" : " (" + a.origin + ")") + "; applied as given, though a host never sends it");
     }
   }
@@ -172,7 +188,7 @@ bool CheckActions(const ModuleDescription& m, std::vector<Action>& actions, std:
     sweep->target = CanonicalName(m, *index);
     const ParamDescription& p = m.params[static_cast<size_t>(*index)];
     for (double end : {sweep->from, sweep->to}) {
-      const std::string w = ValueWarning(p, static_cast<float>(end));
+      const std::string w = ValueWarning(p, static_cast<float>(end), end);
       if (!w.empty()) warnings.push_back("--sweep: " + w + "; swept as given, though a host never sends it");
     }
     // A host sends float32: a step finer than its resolution repeats values.

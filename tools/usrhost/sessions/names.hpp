@@ -1,6 +1,7 @@
 #pragma once
 // Parameters named as a user names them: captions in any case where one fits, indexes, the text of
 // a List's choice; and what to say when a name fits nothing.
+#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,7 +10,8 @@
 
 namespace usrhost {
 
-// The candidates nearest to a mistyped name (by edit distance, ignoring case), at most three.
+// The candidates nearest to a mistyped name (by edit distance, ignoring case; a name cut short is
+// near its whole), at most three.
 std::vector<std::string> Nearest(const std::string& name, const std::vector<std::string>& candidates);
 
 // What a parameter is named for: set (an input that takes a value), press (a button), show (an
@@ -24,8 +26,10 @@ std::optional<int32_t> ResolveParameter(const ModuleDescription& module, const s
 // range, or not finite) are kept, for testing, and each gets a warning.
 bool CheckActions(const ModuleDescription& module, std::vector<Action>& actions, std::optional<Sweep>& sweep,
                   std::vector<std::string>& warnings, std::string& error);
-// The same check for one value given to a parameter; empty when a host could send it.
-std::string ValueWarning(const ParamDescription& param, float value);
+// The same check for one value given to a parameter; empty when a host could send it. `typed`, the
+// number as written where known, tells a value that overflowed single precision from an infinity.
+// A List's value must be one of its choices' positions.
+std::string ValueWarning(const ParamDescription& param, float value, double typed = NAN);
 
 // A List's choice named by its text, in any case: `v` becomes its position. False with `error`
 // set when `name` is a List that has no such choice, with it empty when `name` is no List.

@@ -1,30 +1,18 @@
 #include "tools/usrhost/sessions/session_line.hpp"
 
-#include <cctype>
 #include <cmath>
-#include <cstdlib>
 #include <sstream>
 
+#include "tools/usrhost/sessions/number_text.hpp"
+
 namespace usrhost {
-namespace {
 
-bool ParseNumber(const std::string& text, double& out) {
-  const char* begin = text.c_str();
-  char* end = nullptr;
-  out = std::strtod(begin, &end);
-  return end != begin && *end == '\0';
+std::string ActionText(const std::string& line) {
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == '#' && (i == 0 || line[i - 1] == ' ' || line[i - 1] == '\t')) return TrimBlanks(line.substr(0, i));
+  }
+  return TrimBlanks(line);
 }
-
-// "0,5" where "0.5" was meant.
-bool LooksLikeDecimalComma(const std::string& text) {
-  const size_t comma = text.find(',');
-  if (comma == std::string::npos || text.find(',', comma + 1) != std::string::npos) return false;
-  double a, b;
-  return ParseNumber(text.substr(0, comma), a) && ParseNumber(text.substr(comma + 1), b) &&
-         std::isdigit(static_cast<unsigned char>(text[comma + 1]));
-}
-
-}  // namespace
 
 std::string TrimBlanks(const std::string& s) {
   const size_t b = s.find_first_not_of(" \t\r");
@@ -51,9 +39,9 @@ bool ParseSweep(const std::string& text, Sweep& sweep, std::string& error) {
   std::stringstream ss(range);
   for (std::string item; std::getline(ss, item, ':');) {
     double v;
-    if (!ParseNumber(TrimBlanks(item), v) || !std::isfinite(v)) {
-      error = "--sweep \"" + text + "\": \"" + item + "\" is not a finite number" +
-              (LooksLikeDecimalComma(TrimBlanks(item)) ? " (the decimal mark is '.')" : "");
+    std::string why;
+    if (!ParseNumber(TrimBlanks(item), v, why)) {
+      error = "--sweep \"" + text + "\": " + why;
       return false;
     }
     parts.push_back(v);
@@ -72,8 +60,8 @@ bool ParseSweep(const std::string& text, Sweep& sweep, std::string& error) {
 bool ParseSessionLine(const std::string& raw, std::optional<Action>& action, std::string& error,
                       const ChoiceReader& choices) {
   action.reset();
-  const std::string line = TrimBlanks(raw);
-  if (line.empty() || line[0] == '#') return true;
+  const std::string line = ActionText(raw);
+  if (line.empty()) return true;
   const size_t space = line.find_first_of(" \t");
   const std::string verb = line.substr(0, space);
   const std::string rest = space == std::string::npos ? "" : TrimBlanks(line.substr(space));
@@ -85,14 +73,13 @@ bool ParseSessionLine(const std::string& raw, std::optional<Action>& action, std
       error = "set needs NAME=VALUE: \"" + line + "\"";
       return false;
     }
-    if (!ParseNumber(value, v)) {
+    std::string why;
+    if (!ParseNumber(value, v, why, NonFinite::kAllowed)) {
       std::string choiceError;
       if (!choices || !choices(name, value, v, choiceError)) {
         error = !choiceError.empty() ? choiceError
-                : LooksLikeDecimalComma(value)
-                    ? "\"" + value + "\" is not a number: the decimal mark is '.' (" +
-                          value.substr(0, value.find(',')) + "." + value.substr(value.find(',') + 1) + ")"
-                    : "set needs NAME=NUMBER (or a List's choice): \"" + line + "\"";
+                : LooksNumeric(value) ? why
+                                      : "set needs NAME=NUMBER (or a List's choice): \"" + line + "\"";
         return false;
       }
     }
@@ -106,7 +93,8 @@ bool ParseSessionLine(const std::string& raw, std::optional<Action>& action, std
     a = {Action::kPress, rest, 0.0f, 1};
   } else if (verb == "cycle") {
     double n = 1;
-    if (!rest.empty() && (!ParseNumber(rest, n) || n < 0 || n > kMaxCycles || n != std::floor(n))) {
+    std::string why;
+    if (!rest.empty() && (!ParseNumber(rest, n, why) || n < 0 || n > kMaxCycles || n != std::floor(n))) {
       error = "cycle takes a whole count from 0 to " + std::to_string(kMaxCycles) + ": \"" + line + "\"";
       return false;
     }

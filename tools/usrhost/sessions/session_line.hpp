@@ -25,6 +25,9 @@ struct Sweep {
 
 // The text without spaces, tabs and carriage returns at either end.
 std::string TrimBlanks(const std::string& s);
+// A line without blanks at either end and without its comment: a '#' that starts the line or
+// follows a blank starts one ("cycle 2   # two"); one inside a word ("Osc#2") is part of it.
+std::string ActionText(const std::string& line);
 // Parses "NAME=VALUE"; false when malformed.
 bool ParseAssignment(const std::string& text, std::string& name, std::string& value);
 // Parses "NAME=FROM:TO:STEP"; false when malformed or when the sweep would not end.
@@ -38,7 +41,7 @@ constexpr int kMaxCycles = 1000000000;
 using ChoiceReader =
     std::function<bool(const std::string& name, const std::string& text, double& v, std::string& error)>;
 
-// One session line; blank and # lines give none. Without `choices`, a set takes numbers only.
+// One session line; blank and comment lines give none. Without `choices`, a set takes numbers only.
 bool ParseSessionLine(const std::string& line, std::optional<Action>& action, std::string& error,
                       const ChoiceReader& choices);
 // Lines as a golden file holds them. Errors read "ORIGIN: why", the origin of line i being

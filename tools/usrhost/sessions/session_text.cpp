@@ -61,7 +61,7 @@ bool ParseSessionText(const std::string& text, const std::string& name, std::vec
     if (a) {
       a->origin = where;
       actions.push_back(*a);
-      if (lines != nullptr) lines->push_back(TrimBlanks(line));
+      if (lines != nullptr) lines->push_back(ActionText(line));
     }
     if (end == text.size()) break;
     start = end + 1;
