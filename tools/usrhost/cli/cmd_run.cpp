@@ -2,6 +2,7 @@
 #include "tools/usrhost/cli/cli_support.hpp"
 #include "tools/usrhost/cli/commands.hpp"
 #include "tools/usrhost/cli/driving_options.hpp"
+#include "tools/usrhost/cli/option_values.hpp"
 #include "tools/usrhost/sessions/output_formats.hpp"
 
 namespace usrhost {
@@ -18,7 +19,7 @@ Command AddRunCommand(CLI::App& app) {
              "one processing cycle runs at the end (unless --cycles, --sweep or --session says what to run)");
   AddDrivingOptions(cmd, args->drive);
   cmd->add_option("-f,--format", args->format, "table, csv or json")
-      ->check(CLI::IsMember({"table", "csv", "json"}))
+      ->check(OneOf({"table", "csv", "json"}))
       ->capture_default_str();
   cmd->add_option("-o,--output", args->output, "where to write the outputs; - is standard output")->capture_default_str();
   cmd->footer("Example: usrhost run Vek_Random.usr -s \"Octaves=3.5\" --sweep \"Input=0:4:0.5\" --format csv");
@@ -41,7 +42,7 @@ Command AddRunCommand(CLI::App& app) {
                   if (p.kind == kParamButton) actions.push_back({Action::kPress, std::to_string(p.index), 0.0f, 1, ""});
                 }
               }
-              if (d.cycles == 0 && !sweep) actions.push_back({Action::kCycle, "", 0.0f, 1, ""});
+              if (d.cycles < 0 && !sweep) actions.push_back({Action::kCycle, "", 0.0f, 1, ""});
             }
             Instance instance(library, module);
             if (!instance.Start()) {
