@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "tools/usrhost/sessions/float_text.hpp"
+#include "tools/usrhost/sessions/number_text.hpp"
 #include "tools/usrhost/plots/svg_plot.hpp"
 
 namespace usrhost {
@@ -36,7 +37,7 @@ std::vector<std::string> Differences(const Instance& in, const std::vector<int32
 
 }  // namespace
 
-bool ParseVary(const std::string& text, PlotOptions& o, std::string& error, std::string& warning) {
+bool ParseVary(const std::string& text, PlotOptions& o, std::string& error) {
   std::string name, list;
   if (!ParseAssignment(text, name, list)) {
     error = "--vary reads NAME=v1,v2,...: \"" + text + "\"";
@@ -45,26 +46,35 @@ bool ParseVary(const std::string& text, PlotOptions& o, std::string& error, std:
   o.varyName = name;
   std::stringstream ss(list);
   for (std::string item; std::getline(ss, item, ',');) {
-    char* end = nullptr;
-    const float v = std::strtof(item.c_str(), &end);
-    if (end == item.c_str() || *end != '\0') {
-      error = "--vary value \"" + item + "\" is not a number";
+    double v;
+    std::string why;
+    if (!ParseNumber(TrimBlanks(item), v, why, NonFinite::kAllowed)) {
+      error = "--vary \"" + text + "\": " + why;
       return false;
     }
-    o.varyValues.push_back(v);
+    o.varyValues.push_back(static_cast<float>(v));
+    o.varyTyped.push_back(v);
   }
   if (o.varyValues.empty() || o.varyValues.size() > 7) {
     error = "--vary takes 1 to 7 values";
     return false;
   }
-  // "Fade=0,5" is two values, 0 and 5; it may have meant one, 0.5.
-  const std::string first = list.substr(0, list.find(',')), second = list.substr(list.find(',') + 1);
-  if (o.varyValues.size() == 2 && list.find_first_not_of("0123456789,") == std::string::npos &&
-      (first == "0" || second[0] == '0')) {
-    warning = "--vary \"" + text + "\" compares the two values " + list.substr(0, list.find(',')) + " and " +
-              list.substr(list.find(',') + 1) + "; the decimal mark is '.', and values are separated by ','";
-  }
   return true;
+}
+
+std::string DecimalCommaWarning(const std::string& text, const ParamDescription& p) {
+  std::string name, list;
+  double single;
+  if (!ParseAssignment(text, name, list) || !ReadsAsDecimalComma(list, single)) return "";
+  const auto inside = [&p](double v) {
+    return (!p.minValue || v >= *p.minValue) && (!p.maxValue || v <= *p.maxValue);
+  };
+  const std::string first = list.substr(0, list.find(',')), second = list.substr(list.find(',') + 1);
+  if (!inside(single) || (inside(std::strtod(first.c_str(), nullptr)) && inside(std::strtod(second.c_str(), nullptr)))) {
+    return "";
+  }
+  return "--vary \"" + text + "\" compares the two values " + first + " and " + second + "; for the one value " +
+         NumberText(single) + " write \"" + first + "." + second + "\": the decimal mark is '.', and ',' separates values";
 }
 
 bool MakePlot(const PluginLibrary& library, const ModuleDescription& m, const PlotOptions& o, std::ostream& svg,
@@ -104,6 +114,16 @@ bool MakePlot(const PluginLibrary& library, const ModuleDescription& m, const Pl
     sweep = Sweep{m.params[firstInput].caption, 0, 10, 0.01};
   }
   const int32_t swept = sweep ? m.Find(sweep->target) : -1;
+  if (vary >= 0 && vary == swept) {
+    error = "--vary \"" + m.params[vary].caption + "\" is the swept parameter" + (o.sweep ? "" : " (plot sweeps it when no --sweep is given)") +
+            ": every curve would be the same";
+    return false;
+  }
+  if (o.element && !(sweep && hasArrays)) {
+    error = "--element picks the element of an array drawn against a sweep: give --sweep, for a module with array outputs";
+    return false;
+  }
+  const size_t element = o.element.value_or(0);
 
   std::vector<float> variants = o.varyValues;
   if (variants.empty()) variants.push_back(0.0f);
@@ -154,20 +174,24 @@ bool MakePlot(const PluginLibrary& library, const ModuleDescription& m, const Pl
       p.title = o.sideBySide ? variantLabel : "";
       p.xLabel = sweep ? "\"" + sweep->target + "\"" : "element index";
       for (int32_t i : outputs) p.yLabel += (p.yLabel.empty() ? "" : ", ") + ("\"" + m.params[i].caption + "\"");
+      if (sweep && hasArrays) p.yLabel += ", element " + std::to_string(element);
       panels.push_back(p);
     }
     for (int32_t index : outputs) {
       Series s;
       s.label = m.params[index].caption + (vary >= 0 && !o.sideBySide ? " (" + variantLabel + ")" : "");
-      // Whole-number arrays are drawn as steps.
+      // Whole-number arrays are drawn as steps, one element wide; against a sweep, as lines.
       const ParamDescription& p = m.params[index];
-      s.steps = p.IsArray() && p.format && *p.format == "%.0f";
+      s.steps = !sweep && p.IsArray() && p.format && *p.format == "%.0f";
       if (sweep) {
         for (const Outputs& snap : snapshots) {
+          const double x = snap.swept->second;
           for (const auto& [i, v] : snap.values) {
-            if (i != index) continue;
-            s.x.push_back(std::strtod(snap.label.c_str(), nullptr));
-            s.y.push_back(v);
+            if (i == index) s.x.push_back(x), s.y.push_back(v);
+          }
+          // An array drawn against a sweep: its one element, where the array is that long.
+          for (const auto& [i, a] : snap.arrays) {
+            if (i == index && element < a.size()) s.x.push_back(x), s.y.push_back(a[element]);
           }
         }
       } else {
@@ -182,11 +206,17 @@ bool MakePlot(const PluginLibrary& library, const ModuleDescription& m, const Pl
       panels.back().series.push_back(s);
     }
   }
-  bool anyFinite = false;
+  bool anyFinite = false, anyPoint = false;
   for (const Panel& p : panels) {
     for (const Series& s : p.series) {
+      anyPoint = anyPoint || !s.y.empty();
       for (double y : s.y) anyFinite = anyFinite || std::isfinite(y);
     }
+  }
+  if (!anyPoint) {
+    error = sweep ? "nothing to draw: no array is longer than element " + std::to_string(element) + " at any step of the sweep"
+                  : "nothing to draw: every array is empty";
+    return false;
   }
   if (!anyFinite) {
     error = "nothing to draw: every value is NaN or infinite";
