@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "tools/usrhost/sessions/names.hpp"
 #include "tools/usrhost/standin/host_fp_env.hpp"
 
 
@@ -47,9 +48,23 @@ bool ApplyFpEnvironment(const std::string& text, std::string& error) {
   // No option is the platform's default environment, checked like any other.
   if (text.empty()) return SetHostFpEnvironment(FpPresets().front().environment), true;
   FpEnvironment env{};
-  if (!ParseFpEnvironment(text, env, error)) return false;
+  if (!ParseFpEnvOption(text, env, error)) return false;
   SetHostFpEnvironment(env);
   return true;
+}
+
+bool ParseFpEnvOption(const std::string& text, FpEnvironment& env, std::string& error) {
+  if (ParseFpEnvironment(text, env, error)) return true;
+  std::vector<std::string> presets;
+  for (const FpPreset& p : FpPresets()) presets.push_back(p.name);
+  if (text.find(',') == std::string::npos) error += DidYouMean(text, presets);
+  return false;
+}
+
+std::string DidYouMean(const std::string& name, const std::vector<std::string>& candidates) {
+  std::string text;
+  for (const std::string& n : Nearest(name, candidates)) text += (text.empty() ? "" : ", ") + n;
+  return text.empty() ? "" : "; did you mean " + text + "?";
 }
 
 std::string FpEnvHelp(bool allowAll) {

@@ -5,9 +5,11 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tools/usrhost/standin/discovery.hpp"
 #include "tools/usrhost/standin/exit_status.hpp"
+#include "tools/usrhost/standin/host_fp_env.hpp"
 #include "tools/usrhost/standin/instance.hpp"
 #include "tools/usrhost/sessions/output_file.hpp"
 
@@ -30,7 +32,12 @@ int Fail(FailureKind kind, const std::string& error);
 // The end of a command that writes a file: the output lands whole (kExitOk) or the reason is said.
 int Commit(OutputFile& out);
 
+// "; did you mean a, b?" with the candidates nearest to a mistyped name, or empty.
+std::string DidYouMean(const std::string& name, const std::vector<std::string>& candidates);
+
 // --fp-env: a preset, raw values, or (where a command allows it) "all" for every preset in turn.
+// A mistyped preset gets the nearest as a suggestion.
+bool ParseFpEnvOption(const std::string& text, FpEnvironment& env, std::string& error);
 bool ApplyFpEnvironment(const std::string& text, std::string& error);
 std::string FpEnvHelp(bool allowAll);
 

@@ -66,7 +66,7 @@ Command AddCompareCommand(CLI::App& app) {
               for (const FpPreset& p : FpPresets()) environments.push_back(p.environment);
             } else if (!args->fpEnv.empty()) {
               FpEnvironment env{};
-              if (!ParseFpEnvironment(args->fpEnv, env, error)) return Error(error);
+              if (!ParseFpEnvOption(args->fpEnv, env, error)) return Error(error);
               environments = {env};
             }
             PluginLibrary library;

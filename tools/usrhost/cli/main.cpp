@@ -8,33 +8,12 @@
 
 #include "tools/usrhost/cli/cli_support.hpp"
 #include "tools/usrhost/cli/commands.hpp"
-#include "tools/usrhost/sessions/names.hpp"
+#include "tools/usrhost/cli/parse_errors.hpp"
 #include "tools/usrhost/standin/process_guard.hpp"
 #include "tools/usrhost/standin/text_io.hpp"
 #include "tools/usrhost/version.hpp"
 
 using namespace usrhost;
-
-namespace {
-
-std::string DidYouMean(const std::string& name, const std::vector<std::string>& candidates) {
-  const std::vector<std::string> near = Nearest(name, candidates);
-  std::string text;
-  for (const std::string& n : near) text += (text.empty() ? "" : ", ") + n;
-  return near.empty() ? "" : "; did you mean " + text + "?";
-}
-
-// The options a command knows, as typed: "--format", "-f".
-std::vector<std::string> OptionNames(const CLI::App& command) {
-  std::vector<std::string> names;
-  for (const CLI::Option* o : command.get_options()) {
-    for (const std::string& n : o->get_lnames()) names.push_back("--" + n);
-    for (const std::string& n : o->get_snames()) names.push_back("-" + n);
-  }
-  return names;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   try {
@@ -58,7 +37,9 @@ int main(int argc, char** argv) {
                                            AddPlotCommand(app),   AddRecordCommand(app),
                                            AddCompareCommand(app), AddValidateCommand(app, self.c_str()),
                                            AddBenchCommand(app)};
-    std::vector<std::string> names;
+    // "help" is answered before parsing; declared so that --help lists it and "help help" explains it.
+    app.add_subcommand("help", "Print what --help prints: 'usrhost help COMMAND' is 'usrhost COMMAND --help'");
+    std::vector<std::string> names = {"help"};
     for (const Command& c : commands) names.push_back(c.cli->get_name());
 
     // "help" and "help COMMAND" print what --help prints.
@@ -72,20 +53,13 @@ int main(int argc, char** argv) {
       return Error("no command \"" + args.front() + "\"" + DidYouMean(args.front(), names) + " (see usrhost --help)");
     }
 
+    // (CLI11 takes a vector last argument first.)
     std::vector<std::string> reversed(args.rbegin(), args.rend());
     try {
       app.parse(reversed);
     } catch (const CLI::ParseError& e) {
       if (e.get_exit_code() == 0) return app.exit(e);  // --help, --version
-      for (const Command& c : commands) {
-        if (!c.cli->parsed()) continue;
-        std::string hint;
-        for (const std::string& extra : c.cli->remaining()) {
-          if (extra.rfind("-", 0) == 0 && hint.empty()) hint = DidYouMean(extra.substr(0, extra.find('=')), OptionNames(*c.cli));
-        }
-        return Error(std::string(e.what()) + hint + " (see usrhost " + c.cli->get_name() + " --help)");
-      }
-      return Error(std::string(e.what()) + " (see usrhost --help)");
+      return Error(ParseFailureText(app, e));
     }
     for (const Command& command : commands) {
       if (command.cli->parsed()) return command.run();
