@@ -7,6 +7,7 @@
 #include "plugin_fixture.hpp"
 #include "tools/usrhost/sessions/drive.hpp"
 #include "tools/usrhost/sessions/names.hpp"
+#include "tools/usrhost/sessions/number_text.hpp"
 
 namespace vektest {
 namespace {
@@ -71,6 +72,63 @@ TEST(HostStandIn, SessionLinesAndSweeps) {
   for (const char* bad : {"Input=0:10", "Input=0:10:0", "Input=5:1:1", "Input=0:1e9:1e-9", "Input=0:nan:1"}) {
     EXPECT_FALSE(usrhost::ParseSweep(bad, sweep, error)) << bad;
   }
+}
+
+// One rule for numbers: decimal with '.', an optional exponent; no hex, blanks or decimal comma;
+// NaN and infinities only where asked for; nothing beyond double precision.
+TEST(HostStandIn, NumbersFollowOneRule) {
+  double v = 0;
+  std::string why;
+  for (const auto& [text, value] : std::vector<std::pair<const char*, double>>{
+           {"-1.5", -1.5}, {".5", 0.5}, {"2e-3", 2e-3}, {"+7", 7}, {"010", 10}, {"1E2", 100}}) {
+    EXPECT_TRUE(usrhost::ParseNumber(text, v, why)) << text << ": " << why;
+    EXPECT_EQ(v, value) << text;
+  }
+  for (const char* bad : {"0x10", " 1", "1 ", "", "-", "1e", "e5", "1e400", "nan", "inf", "1,5", "infinity"}) {
+    EXPECT_FALSE(usrhost::ParseNumber(bad, v, why)) << bad;
+  }
+  EXPECT_FALSE(usrhost::ParseNumber("0x10", v, why));
+  EXPECT_NE(why.find("hex is not read"), std::string::npos) << why;
+  EXPECT_FALSE(usrhost::ParseNumber("1,5", v, why));
+  EXPECT_NE(why.find("the decimal mark is '.' (1.5)"), std::string::npos) << why;
+  for (const char* word : {"nan", "NaN", "-inf", "Inf"}) {
+    EXPECT_TRUE(usrhost::ParseNumber(word, v, why, usrhost::NonFinite::kAllowed)) << word;
+  }
+  EXPECT_EQ(usrhost::NumberText(1e9), "1000000000");
+  EXPECT_EQ(usrhost::NumberText(0.1), "0.1");
+  EXPECT_EQ(usrhost::NumberText(1e20), "1e+20");
+}
+
+// Trailing comments wherever a line is read; a '#' inside a word belongs to it.
+TEST(HostStandIn, SessionLinesTakeTrailingComments) {
+  std::optional<usrhost::Action> a;
+  std::string error;
+  ASSERT_TRUE(usrhost::ParseSessionLine("cycle 2   # two", a, error)) << error;
+  EXPECT_EQ(a->count, 2);
+  ASSERT_TRUE(usrhost::ParseSessionLine("set Osc#2=0.5\t# half", a, error)) << error;
+  EXPECT_EQ(a->target, "Osc#2");
+  EXPECT_EQ(a->value, 0.5f);
+  ASSERT_TRUE(usrhost::ParseSessionLine("dump #", a, error)) << error;
+  EXPECT_EQ(a->kind, usrhost::Action::kDump);
+  EXPECT_EQ(usrhost::ActionText("  press Calculate Array # now "), "press Calculate Array");
+  std::vector<usrhost::Action> actions;
+  EXPECT_FALSE(usrhost::ParseSessionText("cycle # fine\nset Input # no value\n", "c.session", actions, error));
+  EXPECT_EQ(error.rfind("c.session:2: set needs NAME=VALUE", 0), 0u) << error;
+}
+
+// What a host never sends is said plainly: a List value that is none of its choices, and a number
+// that overflowed single precision on its way to the module.
+TEST(HostStandIn, ValuesAHostNeverSendsAreSaidPlainly) {
+  const usrhost::ModuleDescription& array = ArrayLib().module;
+  const usrhost::ParamDescription& mode = array.params[vek::kMode];
+  EXPECT_EQ(usrhost::ValueWarning(mode, 1.0f), "");
+  EXPECT_EQ(usrhost::ValueWarning(mode, 5.0f),
+            "\"Mode\" = 5 is not one of its choices: \"Automatic Update\" (0), \"Update on Click\" (1)");
+  EXPECT_NE(usrhost::ValueWarning(mode, 0.5f), "");
+  const usrhost::ParamDescription& input = RandomLib().module.params[vek::kInput];
+  EXPECT_EQ(usrhost::ValueWarning(input, INFINITY, 1e39),
+            "\"Input\" = 1e+39 overflows single precision (at most 3.4028235e+38), so the host sends inf");
+  EXPECT_EQ(usrhost::ValueWarning(input, INFINITY), "\"Input\" = inf is not a finite number");
 }
 
 // A golden file's lines, as the stand-in and the release runner both read them: each action knows

@@ -201,6 +201,23 @@ TEST(Plot, ComparedArraysDrawTheFirstOutputAndNameListChoices) {
   EXPECT_EQ(p.legend, (std::vector<std::string>{"Integer Out (Mode = Automatic Update)", "Integer Out (Mode = Update on Click)"}));
 }
 
+// A sweep of the array module draws one element of each array against the swept value: element 5
+// at Offset 0, 1 and 2 lies at the positions 0.5, 1.6 and 2.7, in the cells Vek_Random has there.
+TEST(Plot, ASweepOfArraysDrawsOneElementOfEach) {
+  usrhost::PlotOptions o;
+  o.sweep = usrhost::Sweep{"Offset", 0, 2, 1};
+  o.element = 5;
+  const Picture p = Plot(ArrayLib(), o);
+  ASSERT_EQ(p.curves.size(), 2u);
+  EXPECT_EQ(p.legend, (std::vector<std::string>{"Float Out", "Integer Out"}));
+  const double expected[] = {0.87405998, 0.01123032, 0.50436175};
+  ASSERT_EQ(p.curves[0].points.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) EXPECT_NEAR(p.ValueAt(p.curves[0].points[i].y), expected[i], 1e-3) << "Offset " << i;
+  EXPECT_EQ(p.curves[1].points.size(), 3u) << "whole numbers against a sweep: one point per step, not steps";
+  EXPECT_NE(p.text.find("element 5</text>"), std::string::npos);
+  EXPECT_NE(p.text.find(">&quot;Offset&quot;</text>"), std::string::npos);
+}
+
 TEST(Plot, SettingsThatDifferAreListedUnderThePicture) {
   usrhost::PlotOptions o = Swept(0, 1, 0.5);
   o.actions = {{usrhost::Action::kSet, "Octaves", 3}};
@@ -227,10 +244,32 @@ TEST(Plot, RefusesWhatItCannotDraw) {
   o.outputs = {"Outputs"};
   EXPECT_FALSE(Plot(RandomLib(), o, p, error));
   EXPECT_EQ(error, "\"Outputs\" is not an output");
+  // Varying what plot sweeps by itself draws the same curve twice.
+  o = usrhost::PlotOptions{};
+  o.varyName = "Input";
+  o.varyValues = {1, 2};
+  EXPECT_FALSE(Plot(RandomLib(), o, p, error));
+  EXPECT_NE(error.find("\"Input\" is the swept parameter"), std::string::npos) << error;
+  o = usrhost::PlotOptions{};
+  o.sweep = usrhost::Sweep{"Array Size", 1, 3, 1};
+  o.element = 3;
+  EXPECT_FALSE(Plot(ArrayLib(), o, p, error));
+  EXPECT_EQ(error, "nothing to draw: no array is longer than element 3 at any step of the sweep");
   o = Swept(0, 1, 0.5);
   o.actions = {{usrhost::Action::kSet, "Output Min", NAN}};
   EXPECT_FALSE(Plot(RandomLib(), o, p, error));
   EXPECT_EQ(error, "nothing to draw: every value is NaN or infinite");
+}
+
+// "Fade=0,5" was surely 0.5 (5 is outside Fade's range, 0.5 inside); "Fade=0,1" and "Offset=0,5"
+// are two values as written.
+TEST(Plot, ADecimalCommaIsWarnedAboutOnlyWhereOneValueWasMeant) {
+  const usrhost::ModuleDescription& m = RandomLib().module;
+  const usrhost::ParamDescription& fade = m.params[static_cast<size_t>(m.Find("Fade"))];
+  const usrhost::ParamDescription& offset = m.params[static_cast<size_t>(m.Find("Offset"))];
+  EXPECT_NE(usrhost::DecimalCommaWarning("Fade=0,5", fade).find("for the one value 0.5"), std::string::npos);
+  for (const char* list : {"Fade=0,1", "Fade=0,0.5,1", "Fade=1,0"}) EXPECT_EQ(usrhost::DecimalCommaWarning(list, fade), "") << list;
+  EXPECT_EQ(usrhost::DecimalCommaWarning("Offset=0,5", offset), "");
 }
 
 }  // namespace
