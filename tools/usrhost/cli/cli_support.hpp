@@ -6,6 +6,8 @@
 #include <sstream>
 #include <string>
 
+#include <CLI/CLI.hpp>
+
 #include "tools/usrhost/standin/discovery.hpp"
 #include "tools/usrhost/standin/exit_status.hpp"
 #include "tools/usrhost/standin/instance.hpp"
@@ -29,6 +31,13 @@ int ReportMisuse(const Instance& instance);
 int Fail(FailureKind kind, const std::string& error);
 // The end of a command that writes a file: the output lands whole (kExitOk) or the reason is said.
 int Commit(OutputFile& out);
+// Every command's last step: what it wrote to standard output is flushed and checked, so that a
+// result that did not arrive (a full disk, a closed pipe) is an error, not success.
+int FinishOutput(int status);
+// The file names of a command checked before any work (see CheckFileNames); false once said.
+bool FileNamesApart(const std::vector<InputFile>& inputs, const std::vector<OutputName>& outputs);
+// For every option that names a file: an empty name is refused, not taken for "none".
+CLI::Validator NamesAFile();
 
 // --fp-env: a preset, raw values, or (where a command allows it) "all" for every preset in turn.
 bool ApplyFpEnvironment(const std::string& text, std::string& error);

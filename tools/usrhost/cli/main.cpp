@@ -39,6 +39,7 @@ std::vector<std::string> OptionNames(const CLI::App& command) {
 int main(int argc, char** argv) {
   try {
     GuardProcess();
+    StandardStreamsAsBytes();
     std::vector<std::string> args = Utf8Arguments(argc, argv);
     const std::string self = args.empty() ? "usrhost" : args.front();
     if (!args.empty()) args.erase(args.begin());
@@ -76,7 +77,7 @@ int main(int argc, char** argv) {
     try {
       app.parse(reversed);
     } catch (const CLI::ParseError& e) {
-      if (e.get_exit_code() == 0) return app.exit(e);  // --help, --version
+      if (e.get_exit_code() == 0) return FinishOutput(app.exit(e));  // --help, --version
       for (const Command& c : commands) {
         if (!c.cli->parsed()) continue;
         std::string hint;
@@ -88,7 +89,7 @@ int main(int argc, char** argv) {
       return Error(std::string(e.what()) + " (see usrhost --help)");
     }
     for (const Command& command : commands) {
-      if (command.cli->parsed()) return command.run();
+      if (command.cli->parsed()) return FinishOutput(command.run());
     }
     return kExitUsage;
   } catch (const std::exception& e) {
