@@ -113,12 +113,13 @@ tool_exits 2 compare Vek_Random.usr "$scratch/no-dumps.json" && says "no values 
 grep -q identical "$out" && fail "a golden file without values was called identical"
 
 # An output never overwrites the command's input, by whatever name; two outputs never share one.
-# refused FILE TEXT COMMAND...: status 2 naming TEXT, FILE keeps its bytes.
+# refused FILE TEXT COMMAND...: status 2 naming TEXT, FILE keeps its bytes (else it is put back, so
+# that one failure does not spoil the checks after it).
 refused() {
   local file=$1 text=$2; shift 2
   cp "$file" "$scratch/before"
   tool_exits 2 "$@" && says "$text"
-  if cmp -s "$file" "$scratch/before"; then ok; else fail "$* changed $file"; fi
+  if cmp -s "$file" "$scratch/before"; then ok; else fail "$* changed $file"; cp "$scratch/before" "$file"; fi
 }
 cp Vek_Random.usr Vek_Random_Array.usr "$scratch/"
 cp "$scratch/three.session" "$scratch/keep.session"
