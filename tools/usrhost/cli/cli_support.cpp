@@ -62,7 +62,7 @@ bool FileNamesApart(const std::vector<InputFile>& inputs, const std::vector<Outp
 }
 
 CLI::Validator NamesAFile() {
-  return CLI::Validator([](const std::string& path) { return path.empty() ? std::string(kEmptyPath) : std::string(); }, "");
+  return CLI::Validator([](const std::string& path) { return std::string(path.empty() ? kEmptyPath : ""); }, "");
 }
 
 bool ApplyFpEnvironment(const std::string& text, std::string& error) {

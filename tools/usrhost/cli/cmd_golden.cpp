@@ -22,7 +22,9 @@ Command AddRecordCommand(CLI::App& app) {
                   "- is standard input")
       ->required()
       ->check(NamesAFile());
-  cmd->add_option("-o,--output", args->output, "the golden file to write; - is standard output")->required()->check(NamesAFile());
+  cmd->add_option("-o,--output", args->output, "the golden file to write; - is standard output")
+      ->required()
+      ->check(NamesAFile());
   cmd->add_option("--fp-env", args->fpEnv, FpEnvHelp(false));
   cmd->footer("Example: usrhost record Vek_Random.usr a.session b.session -o golden.json");
   return {cmd, [args] {
@@ -30,7 +32,9 @@ Command AddRecordCommand(CLI::App& app) {
             if (!ApplyFpEnvironment(args->fpEnv, error)) return Error(error);
             std::vector<InputFile> inputs = {{"the module", args->file}};
             for (const std::string& path : args->sessions) inputs.push_back({"the session file", path});
-            if (!FileNamesApart(inputs, {{"-o", args->output, "record writes JSON", ".json"}})) return static_cast<int>(kExitUsage);
+            if (!FileNamesApart(inputs, {{"-o", args->output, "record writes JSON", ".json"}})) {
+              return static_cast<int>(kExitUsage);
+            }
             OutputFile out;
             if (!out.Open(args->output, error)) return Error(error);
             PluginLibrary library;

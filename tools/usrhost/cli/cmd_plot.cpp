@@ -17,7 +17,9 @@ Command AddPlotCommand(CLI::App& app) {
   auto args = std::make_shared<Args>();
   CLI::App* cmd = app.add_subcommand("plot", "Draw what a module outputs as an SVG picture");
   AddDrivingOptions(cmd, args->drive);
-  cmd->add_option("-o,--output", args->output, "the SVG file to write; - is standard output")->required()->check(NamesAFile());
+  cmd->add_option("-o,--output", args->output, "the SVG file to write; - is standard output")
+      ->required()
+      ->check(NamesAFile());
   cmd->add_option("--vary", args->vary, "NAME=v1,v2,...: compare up to 7 values of one setting");
   cmd->add_flag("--side-by-side", args->sideBySide, "one panel per compared value instead of overlaid curves");
   cmd->add_option("--show", args->show,

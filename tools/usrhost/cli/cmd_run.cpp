@@ -28,10 +28,13 @@ Command AddRunCommand(CLI::App& app) {
             const DrivingArgs& d = args->drive;
             std::string error;
             if (!ApplyFpEnvironment(d.fpEnv, error)) return Error(error);
-            const OutputName output = args->format == "csv"    ? OutputName{"-o", args->output, "run --format csv writes CSV", ".csv"}
-                                      : args->format == "json" ? OutputName{"-o", args->output, "run --format json writes JSON", ".json"}
-                                                               : OutputName{"-o", args->output, "run writes a table (--format table)", ".txt"};
-            if (!FileNamesApart({{"the module", d.file}, {"the session file", d.session}}, {output})) return static_cast<int>(kExitUsage);
+            // The name of -o says the format written.
+            OutputName output{"-o", args->output, "run writes a table (--format table)", ".txt"};
+            if (args->format == "csv") output.writes = "run --format csv writes CSV", output.extension = ".csv";
+            if (args->format == "json") output.writes = "run --format json writes JSON", output.extension = ".json";
+            if (!FileNamesApart({{"the module", d.file}, {"the session file", d.session}}, {output})) {
+              return static_cast<int>(kExitUsage);
+            }
             OutputFile out;
             if (!out.Open(args->output, error)) return Error(error);
             PluginLibrary library;

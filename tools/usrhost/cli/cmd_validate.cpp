@@ -69,7 +69,8 @@ Command AddValidateCommand(CLI::App& app, const char* argv0) {
       ->capture_default_str();
   cmd->add_flag("-q,--quiet", args->quiet, "print the summary line only");
   cmd->add_flag("-v,--verbose", args->verbose, "also print the command that replays each check");
-  cmd->add_option("--json", args->json, "also write a JSON report to this file (- for standard output)")->check(NamesAFile());
+  cmd->add_option("--json", args->json, "also write a JSON report to this file (- for standard output)")
+      ->check(NamesAFile());
   cmd->add_option("--junit", args->junit, "also write a JUnit XML report to this file (- for standard output)")
       ->check(NamesAFile());
   cmd->add_option("--save-failing", v.saveFailing,
