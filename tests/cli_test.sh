@@ -188,7 +188,7 @@ if [ -e "$broken/broken_foreign_handle.usr" ]; then
   unchanged "$scratch/keep.txt" usrhost run "$foreign" -o "$scratch/keep.txt"
   expect_misuse "unknown handle" usrhost plot "$foreign" -o "$scratch/keep.svg"
   expect_misuse "unknown handle" usrhost record "$foreign" "$scratch/one.session" -o "$scratch/keep.json"
-  printf '{"module":"Broken","sessions":[{"actions":["cycle","dump"],"dumps":[{}]}]}' >"$scratch/broken-golden.json"
+  printf '{"module":"Broken","sessions":[{"actions":["cycle","dump"],"dumps":[{"Output":"00000000"}]}]}' >"$scratch/broken-golden.json"
   expect_misuse "unknown handle" usrhost compare "$foreign" "$scratch/broken-golden.json"
   expect_misuse "unknown handle" usrhost compare "$foreign" "$scratch/broken-golden.json" --fp-env all
 fi

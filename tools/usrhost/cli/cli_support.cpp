@@ -1,9 +1,11 @@
 #include "tools/usrhost/cli/cli_support.hpp"
 
+#include <cstdio>
 #include <iostream>
 
 #include "tools/usrhost/sessions/names.hpp"
 #include "tools/usrhost/standin/host_fp_env.hpp"
+#include "tools/usrhost/standin/text_io.hpp"
 
 
 namespace usrhost {
@@ -42,6 +44,26 @@ int Commit(OutputFile& out) {
   std::string error;
   if (!out.Commit(error)) return Error(error);
   return static_cast<int>(kExitOk);
+}
+
+int FinishOutput(int status) {
+  std::cout.flush();
+  const bool written = std::cout.good() && std::fflush(stdout) == 0 && std::ferror(stdout) == 0;
+  // A failure said already (a usage error, misuse) stands: one line for the first thing that went
+  // wrong.
+  if (written || (status != kExitOk && status != kExitFailed)) return status;
+  return Error("cannot write to standard output");
+}
+
+bool FileNamesApart(const std::vector<InputFile>& inputs, const std::vector<OutputName>& outputs) {
+  std::string error;
+  if (CheckFileNames(inputs, outputs, error)) return true;
+  Error(error);
+  return false;
+}
+
+CLI::Validator NamesAFile() {
+  return CLI::Validator([](const std::string& path) { return std::string(path.empty() ? kEmptyPath : ""); }, "");
 }
 
 bool ApplyFpEnvironment(const std::string& text, std::string& error) {

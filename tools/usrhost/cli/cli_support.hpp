@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <CLI/CLI.hpp>
+
 #include "tools/usrhost/standin/discovery.hpp"
 #include "tools/usrhost/standin/exit_status.hpp"
 #include "tools/usrhost/standin/host_fp_env.hpp"
@@ -31,6 +33,13 @@ int ReportMisuse(const Instance& instance);
 int Fail(FailureKind kind, const std::string& error);
 // The end of a command that writes a file: the output lands whole (kExitOk) or the reason is said.
 int Commit(OutputFile& out);
+// Every command's last step: what it wrote to standard output is flushed and checked, so that a
+// result that did not arrive (a full disk, a closed pipe) is an error, not success.
+int FinishOutput(int status);
+// The file names of a command checked before any work (see CheckFileNames); false once said.
+bool FileNamesApart(const std::vector<InputFile>& inputs, const std::vector<OutputName>& outputs);
+// For every option that names a file: an empty name is refused, not taken for "none".
+CLI::Validator NamesAFile();
 
 // "; did you mean a, b?" with the candidates nearest to a mistyped name, or empty.
 std::string DidYouMean(const std::string& name, const std::vector<std::string>& candidates);

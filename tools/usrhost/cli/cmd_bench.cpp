@@ -15,7 +15,7 @@ Command AddBenchCommand(CLI::App& app) {
   };
   auto args = std::make_shared<Args>();
   CLI::App* cmd = app.add_subcommand("bench", "Time the plug-in against the plain noise and the strict reference, in one run");
-  cmd->add_option("file", args->file, "the .usr file")->required();
+  cmd->add_option("file", args->file, "the .usr file")->required()->check(NamesAFile());
   cmd->add_option("--seconds", args->seconds, "time budget per measurement")->transform(NumberOption(0.01, 60.0, false))->capture_default_str();
   cmd->add_option("--fp-env", args->fpEnv, FpEnvHelp(false) + "; loaded for the whole measurement, as a host keeps it");
   cmd->footer("Example: usrhost bench Vek_Random.usr --seconds 2");

@@ -16,20 +16,25 @@ Command AddRecordCommand(CLI::App& app) {
   };
   auto args = std::make_shared<Args>();
   CLI::App* cmd = app.add_subcommand("record", "Record the exact output bits of session files");
-  cmd->add_option("file", args->file, "the .usr file")->required();
+  cmd->add_option("file", args->file, "the .usr file")->required()->check(NamesAFile());
   cmd->add_option("sessions", args->sessions,
-                  "session files: one action a line, set NAME=VALUE, press NAME, cycle [K], dump; # comments")
-      ->required();
-  cmd->add_option("-o,--output", args->output, "the golden file to write; - is standard output")->required();
+                  "session files: one action a line, set NAME=VALUE, press NAME, cycle [K], dump; # comments; "
+                  "- is standard input")
+      ->required()
+      ->check(NamesAFile());
+  cmd->add_option("-o,--output", args->output, "the golden file to write; - is standard output")
+      ->required()
+      ->check(NamesAFile());
   cmd->add_option("--fp-env", args->fpEnv, FpEnvHelp(false));
   cmd->footer("Example: usrhost record Vek_Random.usr a.session b.session -o golden.json");
   return {cmd, [args] {
             std::string error;
             if (!ApplyFpEnvironment(args->fpEnv, error)) return Error(error);
-            for (const std::string& path : args->sessions) {
-              if (SameFile(path, args->output)) return Error("-o " + args->output + " is the session file " + path + "; the golden file needs a name of its own");
+            std::vector<InputFile> inputs = {{"the module", args->file}};
+            for (const std::string& path : args->sessions) inputs.push_back({"the session file", path});
+            if (!FileNamesApart(inputs, {{"-o", args->output, "record writes JSON", ".json"}})) {
+              return static_cast<int>(kExitUsage);
             }
-            if (SameFile(args->file, args->output)) return Error("-o " + args->output + " is the module itself");
             OutputFile out;
             if (!out.Open(args->output, error)) return Error(error);
             PluginLibrary library;
@@ -54,8 +59,8 @@ Command AddCompareCommand(CLI::App& app) {
   auto args = std::make_shared<Args>();
   CLI::App* cmd = app.add_subcommand(
       "compare", "Replay a golden file and report the first difference (exit status 1 when there is one)");
-  cmd->add_option("file", args->file, "the .usr file")->required();
-  cmd->add_option("golden", args->golden, "the golden file")->required();
+  cmd->add_option("file", args->file, "the .usr file")->required()->check(NamesAFile());
+  cmd->add_option("golden", args->golden, "the golden file; - is standard input")->required()->check(NamesAFile());
   cmd->add_option("--fp-env", args->fpEnv, FpEnvHelp(true));
   cmd->footer("Example: usrhost compare Vek_Random.usr golden.json --fp-env all");
   return {cmd, [args] {
@@ -72,11 +77,13 @@ Command AddCompareCommand(CLI::App& app) {
             PluginLibrary library;
             ModuleDescription module;
             if (!LoadModule(args->file, library, module)) return static_cast<int>(kExitUsage);
+            GoldenFile golden;
+            if (!ReadGolden(args->golden, module, golden, error)) return Error(error);
             for (const auto& env : environments) {
               SetHostFpEnvironment(env);
               if (env && environments.size() > 1) std::cout << "environment " << DescribeFpEnvironment(*env) << ": ";
               FailureKind kind = FailureKind::kInput;
-              const bool same = CompareGolden(library, module, args->golden, std::cout, error, &kind);
+              const bool same = CompareGolden(library, module, golden, std::cout, error, &kind);
               if (!error.empty()) {
                 if (env && environments.size() > 1) std::cout << "not compared\n";
                 return Fail(kind, error);

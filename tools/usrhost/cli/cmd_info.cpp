@@ -10,7 +10,7 @@ namespace usrhost {
 Command AddInfoCommand(CLI::App& app) {
   auto file = std::make_shared<std::string>();
   CLI::App* cmd = app.add_subcommand("info", "Print a module's declaration as a table");
-  cmd->add_option("file", *file, "the .usr file")->required();
+  cmd->add_option("file", *file, "the .usr file")->required()->check(NamesAFile());
   cmd->footer("Example: usrhost info Vek_Random.usr");
   return {cmd, [file] {
             PluginLibrary library;

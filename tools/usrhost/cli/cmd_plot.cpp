@@ -19,7 +19,9 @@ Command AddPlotCommand(CLI::App& app) {
   auto args = std::make_shared<Args>();
   CLI::App* cmd = app.add_subcommand("plot", "Draw what a module outputs as an SVG picture");
   AddDrivingOptions(cmd, args->drive);
-  cmd->add_option("-o,--output", args->output, "the SVG file to write; - is standard output")->required();
+  cmd->add_option("-o,--output", args->output, "the SVG file to write; - is standard output")
+      ->required()
+      ->check(NamesAFile());
   cmd->add_option("--vary", args->vary, "NAME=v1,v2,...: compare up to 7 values of one setting");
   cmd->add_flag("--side-by-side", args->sideBySide, "one panel per compared value instead of overlaid curves");
   cmd->add_option("--show", args->show,
@@ -38,12 +40,12 @@ Command AddPlotCommand(CLI::App& app) {
             std::string error;
             if (!ApplyFpEnvironment(args->drive.fpEnv, error)) return Error(error);
             if (args->sideBySide && args->vary.empty()) return Error("--side-by-side needs --vary: there is one curve set to draw");
+            if (!FileNamesApart({{"the module", args->drive.file}, {"the session file", args->drive.session}},
+                                {{"-o", args->output, "plot writes SVG", ".svg"}})) {
+              return static_cast<int>(kExitUsage);
+            }
             OutputFile out;
             if (!out.Open(args->output, error)) return Error(error);
-            const std::string extension = PathOf(args->output).extension().u8string();
-            if (!extension.empty() && extension != ".svg" && extension != ".SVG") {
-              return Error("-o " + args->output + ": plot writes SVG; name the file .svg");
-            }
             PluginLibrary library;
             ModuleDescription module;
             if (!LoadModule(args->drive.file, library, module)) return static_cast<int>(kExitUsage);

@@ -21,12 +21,21 @@ Command AddRunCommand(CLI::App& app) {
   cmd->add_option("-f,--format", args->format, "table, csv or json")
       ->check(OneOf({"table", "csv", "json"}))
       ->capture_default_str();
-  cmd->add_option("-o,--output", args->output, "where to write the outputs; - is standard output")->capture_default_str();
+  cmd->add_option("-o,--output", args->output, "where to write the outputs; - is standard output")
+      ->check(NamesAFile())
+      ->capture_default_str();
   cmd->footer("Example: usrhost run Vek_Random.usr -s \"Octaves=3.5\" --sweep \"Input=0:4:0.5\" --format csv");
   return {cmd, [args] {
             const DrivingArgs& d = args->drive;
             std::string error;
             if (!ApplyFpEnvironment(d.fpEnv, error)) return Error(error);
+            // The name of -o says the format written.
+            OutputName output{"-o", args->output, "run writes a table (--format table)", ".txt"};
+            if (args->format == "csv") output.writes = "run --format csv writes CSV", output.extension = ".csv";
+            if (args->format == "json") output.writes = "run --format json writes JSON", output.extension = ".json";
+            if (!FileNamesApart({{"the module", d.file}, {"the session file", d.session}}, {output})) {
+              return static_cast<int>(kExitUsage);
+            }
             OutputFile out;
             if (!out.Open(args->output, error)) return Error(error);
             PluginLibrary library;

@@ -49,7 +49,7 @@ Command AddValidateCommand(CLI::App& app, const char* argv0) {
   ValidateOptions& v = args->validate;
   CLI::App* cmd = app.add_subcommand("validate", "Check that a module library is safe to hand to a host "
                                                  "(exit status 1 when a check fails)");
-  cmd->add_option("file", v.file, "the .usr file");
+  cmd->add_option("file", v.file, "the .usr file")->check(NamesAFile());
   cmd->add_flag("--list", args->list, "list every check with its level and description");
   cmd->add_option("--level", v.level, "1 everyday, 2 thorough, 3 long fuzzing")->transform(NumberOption(1, 3, true))->capture_default_str();
   cmd->add_option("--seed", args->seed, "seed of the random sessions, 0 to 4294967295 (default: from the clock; "
@@ -62,11 +62,14 @@ Command AddValidateCommand(CLI::App& app, const char* argv0) {
       ->capture_default_str();
   cmd->add_flag("-q,--quiet", args->quiet, "print the summary line only");
   cmd->add_flag("-v,--verbose", args->verbose, "also print the command that replays each check");
-  cmd->add_option("--json", args->json, "also write a JSON report to this file (- for standard output)");
-  cmd->add_option("--junit", args->junit, "also write a JUnit XML report to this file (- for standard output)");
+  cmd->add_option("--json", args->json, "also write a JSON report to this file (- for standard output)")
+      ->check(NamesAFile());
+  cmd->add_option("--junit", args->junit, "also write a JUnit XML report to this file (- for standard output)")
+      ->check(NamesAFile());
   cmd->add_option("--save-failing", v.saveFailing,
                   "a folder: the generated session behind each failure is saved there as CHECK.session, which "
-                  "'usrhost run FILE --session' replays");
+                  "'usrhost run FILE --session' replays")
+      ->check(NamesAFile());
   cmd->add_option("--fp-env", v.fpEnv, FpEnvHelp(false) + "; every check runs in it");
   cmd->add_flag("--child", args->child)->group("");  // one check, in this process
   cmd->add_option("--result-file", args->resultFile)->group("");  // where the child writes its result
@@ -90,6 +93,11 @@ Command AddValidateCommand(CLI::App& app, const char* argv0) {
               UnguardProcess();  // the parent reports how the child ended
               return RunCheckAsChild(o.file, o.only, o.seed, args->resultFile);
             }
+            std::vector<OutputName> outputs;
+            if (!args->json.empty()) outputs.push_back({"--json", args->json, "--json writes JSON", ".json"});
+            if (!args->junit.empty()) outputs.push_back({"--junit", args->junit, "--junit writes JUnit XML", ".xml"});
+            if (!o.saveFailing.empty()) outputs.push_back({"--save-failing", o.saveFailing, "", ""});
+            if (!FileNamesApart({{"the module", o.file}}, outputs)) return static_cast<int>(kExitUsage);
             {
               // A file that is no module library at all is an input error, not a list of failed checks.
               PluginLibrary library;
@@ -121,7 +129,6 @@ Command AddValidateCommand(CLI::App& app, const char* argv0) {
             // A machine-readable report on standard output stands alone there; the human one moves
             // to standard error.
             std::ostream& human = args->json == "-" || args->junit == "-" ? std::cerr : std::cout;
-            if (args->json == "-" && args->junit == "-") return Error("--json and --junit cannot both be standard output");
             ValidateProgress progress;
             progress.started = [live](const CheckInfo& c) {
               if (live) std::cerr << "\r\x1b[K  ...  " << c.name << std::flush;

@@ -8,7 +8,7 @@
 namespace usrhost {
 
 void AddDrivingOptions(CLI::App* cmd, DrivingArgs& args) {
-  cmd->add_option("file", args.file, "the .usr file")->required();
+  cmd->add_option("file", args.file, "the .usr file")->required()->check(NamesAFile());
   cmd->add_option("-s,--set", args.sets,
                   "set a parameter: \"CAPTION=VALUE\" or INDEX=VALUE, in order, before a --session (its starting state); a "
                   "List also takes its choice's text")
@@ -23,7 +23,9 @@ void AddDrivingOptions(CLI::App* cmd, DrivingArgs& args) {
                   "NAME=FROM:TO:STEP: set the value and run one cycle, for each value; at most a million steps")
       ->type_name("NAME=FROM:TO:STEP");
   cmd->add_option("--session", args.session,
-                  "a file of actions, one a line: set NAME=VALUE, press NAME, cycle [K], dump; # comments");
+                  "a file of actions, one a line: set NAME=VALUE, press NAME, cycle [K], dump; # comments; - is "
+                  "standard input")
+      ->check(NamesAFile());
   cmd->add_flag("--no-press", args.noPress, "do not press the module's buttons when no --press is given");
   cmd->add_option("--fp-env", args.fpEnv, FpEnvHelp(false));
 }

@@ -18,6 +18,7 @@ using namespace usrhost;
 int main(int argc, char** argv) {
   try {
     GuardProcess();
+    StandardStreamsAsBytes();
     std::vector<std::string> args = Utf8Arguments(argc, argv);
     const std::string self = args.empty() ? "usrhost" : args.front();
     if (!args.empty()) args.erase(args.begin());
@@ -58,11 +59,11 @@ int main(int argc, char** argv) {
     try {
       app.parse(reversed);
     } catch (const CLI::ParseError& e) {
-      if (e.get_exit_code() == 0) return app.exit(e);  // --help, --version
+      if (e.get_exit_code() == 0) return FinishOutput(app.exit(e));  // --help, --version
       return Error(ParseFailureText(app, e));
     }
     for (const Command& command : commands) {
-      if (command.cli->parsed()) return command.run();
+      if (command.cli->parsed()) return FinishOutput(command.run());
     }
     return kExitUsage;
   } catch (const std::exception& e) {

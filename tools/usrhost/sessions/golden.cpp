@@ -1,5 +1,6 @@
 #include "tools/usrhost/sessions/golden.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -44,6 +45,23 @@ bool Replay(const PluginLibrary& library, const ModuleDescription& m, const std:
   return true;
 }
 
+// How many values a dump holds: one per single output, one per array element.
+size_t ValueCount(const nlohmann::json& dump) {
+  size_t n = 0;
+  for (const auto& [key, value] : dump.items()) n += value.is_string() ? 1 : value.size();
+  return n;
+}
+
+// Where a dump is, in messages: "g.json: a.session, dump 2".
+std::string DumpPlace(const std::string& file, const std::string& session, size_t dump) {
+  return file + ": " + session + ", dump " + std::to_string(dump + 1);
+}
+
+std::string SessionName(const nlohmann::json& session, size_t index) {
+  return session.contains("name") && session["name"].is_string() ? session["name"].get<std::string>()
+                                                                 : "session " + std::to_string(index + 1);
+}
+
 nlohmann::ordered_json SnapshotJson(const ModuleDescription& m, const Outputs& o) {
   nlohmann::ordered_json s = nlohmann::ordered_json::object();
   for (const auto& [index, v] : o.values) s[m.params[index].caption] = Hex(v);
@@ -59,7 +77,7 @@ nlohmann::ordered_json SnapshotJson(const ModuleDescription& m, const Outputs& o
 
 bool LoadGoldenSession(const std::string& path, const ModuleDescription& module, GoldenSession& session,
                        std::string& error) {
-  session.name = path.substr(path.find_last_of("/\\") + 1);
+  session.name = path == "-" ? FileLabel(path) : path.substr(path.find_last_of("/\\") + 1);
   std::vector<Action> actions;
   if (!ReadSessionFile(path, actions, error, &session.actions, &module)) return false;
   for (const Action& a : actions) session.origins.push_back(a.origin);
@@ -88,24 +106,58 @@ bool RecordGolden(const PluginLibrary& library, const ModuleDescription& m, cons
   return true;
 }
 
-bool CompareGolden(const PluginLibrary& library, const ModuleDescription& m, const std::string& path,
-                   std::ostream& report, std::string& error, FailureKind* kind) {
+bool ReadGolden(const std::string& path, const ModuleDescription& m, GoldenFile& golden, std::string& error) {
+  golden.name = FileLabel(path);
   std::string text;
   if (!ReadTextFile(path, "golden file", text, error)) return false;
-  nlohmann::json doc;
-  if (!ParseGolden(text, path, doc, error)) return false;
+  nlohmann::json& doc = golden.doc;
+  if (!ParseGolden(text, golden.name, doc, error)) return false;
   if (doc["module"].get<std::string>() != m.name) {
-    error = path + ": a golden file of \"" + doc["module"].get<std::string>() + "\", not of \"" + m.name + "\"";
+    error = golden.name + ": a golden file of \"" + doc["module"].get<std::string>() + "\", not of \"" + m.name + "\"";
     return false;
+  }
+  // A dump without an output would pass whatever the module does with it.
+  std::vector<std::string> outputs;
+  for (const ParamDescription& p : m.params) {
+    if (p.IsOutput()) outputs.push_back(p.caption);
   }
   size_t values = 0;
   for (size_t i = 0; i < doc["sessions"].size(); ++i) {
+    const nlohmann::json& dumps = doc["sessions"][i]["dumps"];
+    for (size_t d = 0; d < dumps.size(); ++d) {
+      const std::string where = DumpPlace(golden.name, SessionName(doc["sessions"][i], i), d);
+      for (const std::string& caption : outputs) {
+        if (!dumps[d].contains(caption)) {
+          error = where + ", \"" + caption + "\": missing; every dump names every output of \"" + m.name + "\"";
+          return false;
+        }
+      }
+      for (const auto& [key, value] : dumps[d].items()) {
+        if (std::find(outputs.begin(), outputs.end(), key) == outputs.end()) {
+          error = where + ", \"" + key + "\": not an output of \"" + m.name + "\"";
+          return false;
+        }
+      }
+      values += ValueCount(dumps[d]);
+    }
+  }
+  if (values == 0) {
+    error = golden.name + ": no values to compare (no session has a dump, or its arrays are empty)";
+    return false;
+  }
+  return true;
+}
+
+bool CompareGolden(const PluginLibrary& library, const ModuleDescription& m, const GoldenFile& golden,
+                   std::ostream& report, std::string& error, FailureKind* kind) {
+  const nlohmann::json& doc = golden.doc;
+  size_t values = 0;
+  for (size_t i = 0; i < doc["sessions"].size(); ++i) {
     const nlohmann::json& js = doc["sessions"][i];
-    const std::string name = js.contains("name") && js["name"].is_string() ? js["name"].get<std::string>()
-                                                                           : "session " + std::to_string(i + 1);
+    const std::string name = SessionName(js, i);
     std::vector<Outputs> snapshots;
-    if (!Replay(library, m, path + ": " + name, js["actions"].get<std::vector<std::string>>(), {}, snapshots, error,
-                kind)) {
+    if (!Replay(library, m, golden.name + ": " + name, js["actions"].get<std::vector<std::string>>(), {}, snapshots,
+                error, kind)) {
       return false;
     }
     const auto& dumps = js["dumps"];
@@ -117,12 +169,8 @@ bool CompareGolden(const PluginLibrary& library, const ModuleDescription& m, con
       const nlohmann::json got = SnapshotJson(m, snapshots[d]);
       for (auto it = dumps[d].begin(); it != dumps[d].end(); ++it) {
         const std::string where = name + ", dump " + std::to_string(d + 1) + ", \"" + it.key() + "\"";
-        if (!got.contains(it.key())) {
-          report << where << ": output missing\n";
-          return false;
-        }
         const nlohmann::json& want = it.value();
-        const nlohmann::json& have = got[it.key()];
+        const nlohmann::json& have = got.at(it.key());  // ReadGolden saw to it
         if (want.is_string() != have.is_string()) {
           report << where << ": a single value and an array swapped\n";
           return false;

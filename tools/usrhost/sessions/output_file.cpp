@@ -1,5 +1,6 @@
 #include "tools/usrhost/sessions/output_file.hpp"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include <process.h>
 #include <windows.h>
 #else
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -66,6 +68,43 @@ int ProcessId() {
 #endif
 }
 
+// The folder a file lands in, as a message names it.
+std::string FolderOf(const fs::path& file) {
+  const fs::path folder = file.parent_path();
+  return folder.empty() ? "the current folder" : "the folder " + folder.u8string();
+}
+
+// How many names an existing file has; 0 when it does not exist.
+unsigned long HardLinks(const fs::path& p) {
+#if defined(_WIN32)
+  // The C runtime's stat counts one link always.
+  const HANDLE h = CreateFileW(p.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return 0;
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool known = GetFileInformationByHandle(h, &info) != 0;
+  CloseHandle(h);
+  return known ? info.nNumberOfLinks : 0;
+#else
+  struct stat st {};
+  return stat(p.c_str(), &st) == 0 ? static_cast<unsigned long>(st.st_nlink) : 0;
+#endif
+}
+
+// The replacement keeps what the file it replaces had: its mode, and its owner where allowed.
+void KeepAttributes(const fs::path& from, const fs::path& to) {
+#if defined(_WIN32)
+  (void)from, (void)to;
+#else
+  struct stat st {};
+  if (stat(from.c_str(), &st) != 0) return;
+  // Only root may give a file away; for others this fails and the file stays theirs. The owner
+  // first: changing it clears the set-user-ID bit a mode might set.
+  [[maybe_unused]] const int given = chown(to.c_str(), st.st_uid, st.st_gid);
+  [[maybe_unused]] const int kept = chmod(to.c_str(), st.st_mode & 07777);
+#endif
+}
+
 bool WriteWhole(const fs::path& p, const std::string& text, bool truncate) {
   std::ofstream file(p, std::ios::binary | (truncate ? std::ios::trunc : std::ios::out));
   file.write(text.data(), static_cast<std::streamsize>(text.size()));
@@ -81,9 +120,9 @@ bool OutputFile::Open(const std::string& path, std::string& error) {
   path_ = path;
   if (path == "-") {
     toStdout_ = true;
-    StdoutAsBytes();
     return true;
   }
+  if (path.empty()) return (error = std::string("cannot write: ") + kEmptyPath, false);
   const fs::path target = ThroughLinks(PathOf(path));
   target_ = target.u8string();
   std::error_code ec;
@@ -93,17 +132,29 @@ bool OutputFile::Open(const std::string& path, std::string& error) {
   }
   direct_ = IsDevice(target);
   if (direct_) return true;
+  // Replacing a file with other hard links would leave them holding the old text, and writing in
+  // place could leave it half-written.
+  const unsigned long links = HardLinks(target);
+  if (links > 1) {
+    error = "cannot write " + path + ": it has " + std::to_string(links) +
+            " hard links, and replacing it would cut it off from the others (usrhost writes a file whole, "
+            "never in place); name another file";
+    return false;
+  }
   // A trial file beside the target, removed at once: the folder takes new files.
   const fs::path probe = PathOf(target_ + ".tmp-" + std::to_string(ProcessId()));
   SetPendingTemporary(probe.u8string().c_str());
+  errno = 0;
   std::ofstream trial(probe, std::ios::binary | std::ios::trunc);
   const bool writable = static_cast<bool>(trial);
-  const std::string why = std::strerror(errno);
+  const int why = errno;
   trial.close();
   fs::remove(probe, ec);
   SetPendingTemporary(nullptr);
   if (!writable) {
-    error = "cannot write " + path + ": " + why;
+    // The file itself may well be writable: what refuses is the folder the new text is made in.
+    const bool folder = why == EACCES || why == EPERM || why == EROFS;
+    error = "cannot write " + path + ": " + (folder ? FolderOf(target) + " is not writable" : std::strerror(why));
     return false;
   }
   return true;
@@ -133,6 +184,7 @@ bool OutputFile::Commit(std::string& error) {
     error = "cannot write " + path_ + ": the data did not all land (disk full?)";
     return false;
   }
+  if (fs::exists(PathOf(target_), ec)) KeepAttributes(PathOf(target_), tempPath);
 #if defined(_WIN32)
   const bool renamed = MoveFileExW(tempPath.c_str(), PathOf(target_).c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
 #else
@@ -145,8 +197,62 @@ bool OutputFile::Commit(std::string& error) {
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
+  std::error_code ea, eb;
+  const fs::path pa = PathOf(a), pb = PathOf(b);
+  if (fs::exists(pa, ea) && fs::exists(pb, eb)) return fs::equivalent(pa, pb, ea) && !ea;
+  // One does not exist yet: the same name, once links in the folders that exist are followed.
+  const fs::path ca = fs::weakly_canonical(fs::absolute(pa, ea), ea), cb = fs::weakly_canonical(fs::absolute(pb, eb), eb);
+  return !ea && !eb && ca == cb;
+}
+
+namespace {
+
+std::string Lowercase(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// Whether an output's name promises something else than what is written to it.
+bool ExtensionMisleads(const OutputName& o) {
+  // A device or a folder (refused when opened) says nothing by its name.
   std::error_code ec;
-  return fs::equivalent(PathOf(a), PathOf(b), ec) && !ec;
+  const fs::file_status status = fs::status(ThroughLinks(PathOf(o.path)), ec);
+  if (o.extension.empty() || o.path == "-" || (fs::exists(status) && !fs::is_regular_file(status))) return false;
+  const std::string extension = Lowercase(PathOf(o.path).extension().u8string());
+  return !extension.empty() && extension != o.extension && extension != ".txt";
+}
+
+}  // namespace
+
+bool CheckFileNames(const std::vector<InputFile>& inputs, const std::vector<OutputName>& outputs, std::string& error) {
+  for (size_t i = 0; i < inputs.size(); ++i) {
+    for (size_t k = 0; k < i; ++k) {
+      if (inputs[i].path == "-" && inputs[k].path == "-") {
+        return (error = "- (standard input) is named twice; it can be read once", false);
+      }
+    }
+  }
+  for (size_t i = 0; i < outputs.size(); ++i) {
+    const OutputName& o = outputs[i];
+    if (o.path.empty()) continue;  // refused as such where it is opened
+    for (const InputFile& in : inputs) {
+      if (in.path.empty() || in.path == "-" || o.path == "-" || !SameFile(in.path, o.path)) continue;
+      return (error = o.option + " " + o.path + " is " + in.what + " " + in.path + "; an output needs a name of its own", false);
+    }
+    for (size_t k = 0; k < i; ++k) {
+      const OutputName& p = outputs[k];
+      if (o.path == "-" && p.path == "-") return (error = p.option + " and " + o.option + " cannot both be standard output", false);
+      // Two outputs may well share a device (/dev/null).
+      if (o.path == "-" || p.path == "-" || IsDevice(ThroughLinks(PathOf(o.path))) || !SameFile(o.path, p.path)) continue;
+      return (error = p.option + " " + p.path + " and " + o.option + " " + o.path +
+                      " are the same file; each output needs a name of its own",
+              false);
+    }
+  }
+  for (const OutputName& o : outputs) {
+    if (ExtensionMisleads(o)) return (error = o.option + " " + o.path + ": " + o.writes + "; name the file " + o.extension, false);
+  }
+  return true;
 }
 
 }  // namespace usrhost

@@ -1,10 +1,13 @@
 #pragma once
 // Output files that appear whole or not at all: written beside the target and renamed over it when
-// complete. A link is written through (its target is replaced, the link stays); a device (/dev/null,
-// NUL) is written to directly; a folder is refused when the file is opened, before any work.
+// complete, with the target's mode. A link is written through (its target is replaced, the link
+// stays); a device (/dev/null, NUL) is written to directly; a folder, a file with other hard links
+// (replacing would cut it off from them) and a folder that takes no new file are refused when the
+// file is opened, before any work.
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace usrhost {
 
@@ -34,7 +37,23 @@ class OutputFile {
   bool direct_ = false;  // a device: written in place, nothing to rename
 };
 
-// Whether two paths name the same existing file (a command must not write over its own input).
+// Whether two paths name the same file: through links, ./ paths and hard links where it exists,
+// by its absolute path where it does not yet.
 bool SameFile(const std::string& a, const std::string& b);
+
+// A file a command reads: what it is ("the module", "the session file") and its path.
+struct InputFile {
+  std::string what, path;
+};
+// A file a command writes: the option as typed ("-o", "--json"), its path, what is written ("plot
+// writes SVG") and the extension that says so (".svg").
+struct OutputName {
+  std::string option, path, writes, extension;
+};
+// The checks of a command's file names, before any work: no output may be one of its inputs or
+// another output; a name with an extension has the one of what is written, or .txt (every output
+// is text), while a name without one, a device and - are taken as given; - as an input (standard
+// input) is read once.
+bool CheckFileNames(const std::vector<InputFile>& inputs, const std::vector<OutputName>& outputs, std::string& error);
 
 }  // namespace usrhost

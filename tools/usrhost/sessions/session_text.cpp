@@ -4,26 +4,10 @@
 
 #include "tools/usrhost/sessions/float_text.hpp"
 #include "tools/usrhost/sessions/names.hpp"
+#include "tools/usrhost/sessions/utf8_text.hpp"
 #include "tools/usrhost/standin/text_io.hpp"
 
 namespace usrhost {
-namespace {
-
-// Well-formed UTF-8: no stray continuation bytes, no overlong forms, nothing beyond U+10FFFF.
-bool ValidUtf8(const std::string& s) {
-  for (size_t i = 0; i < s.size();) {
-    const unsigned char c = static_cast<unsigned char>(s[i]);
-    size_t n = c < 0x80 ? 0 : (c >> 5) == 0x6 ? 1 : (c >> 4) == 0xE ? 2 : (c >> 3) == 0x1E ? 3 : 4;
-    if (n == 4 || (n == 1 && c < 0xC2) || (n == 3 && c > 0xF4)) return false;
-    for (size_t k = 1; k <= n; ++k) {
-      if (i + k >= s.size() || (static_cast<unsigned char>(s[i + k]) >> 6) != 0x2) return false;
-    }
-    i += n + 1;
-  }
-  return true;
-}
-
-}  // namespace
 
 bool ParseSessionLine(const std::string& line, std::optional<Action>& action, std::string& error,
                       const ModuleDescription* module) {
@@ -73,7 +57,7 @@ bool ReadSessionFile(const std::string& path, std::vector<Action>& actions, std:
                      std::vector<std::string>* lines, const ModuleDescription* module) {
   std::string text;
   if (!ReadTextFile(path, "session file", text, error)) return false;
-  return ParseSessionText(text, path, actions, error, lines, module);
+  return ParseSessionText(text, FileLabel(path), actions, error, lines, module);
 }
 
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iostream>
 
 #if defined(_WIN32)
 #include <fcntl.h>
@@ -17,10 +18,9 @@ namespace usrhost {
 
 fs::path PathOf(const std::string& utf8) { return fs::u8path(utf8); }
 
-void StdoutAsBytes() {
+void StandardStreamsAsBytes() {
 #if defined(_WIN32)
-  std::fflush(stdout);
-  _setmode(_fileno(stdout), _O_BINARY);
+  for (FILE* f : {stdin, stdout, stderr}) _setmode(_fileno(f), _O_BINARY);
 #endif
 }
 
@@ -53,23 +53,29 @@ std::string SystemErrorText(unsigned long code, const std::string& file) {
 }
 #endif
 
+std::string FileLabel(const std::string& path) { return path == "-" ? "standard input" : path; }
+
 bool ReadTextFile(const std::string& path, const std::string& what, std::string& text, std::string& error) {
+  const std::string failed = "cannot read " + what + " " + FileLabel(path) + ": ";
+  if (path.empty()) return (error = failed + kEmptyPath, false);
   const fs::path p = PathOf(path);
   std::error_code ec;
-  if (fs::is_directory(p, ec)) return (error = "cannot read " + what + " " + path + ": it is a folder", false);
-  std::ifstream in(p, std::ios::binary);
-  if (!in) return (error = "cannot read " + what + " " + path + ": " + std::strerror(errno), false);
+  if (path != "-" && fs::is_directory(p, ec)) return (error = failed + "it is a folder", false);
+  std::ifstream file;
+  if (path != "-") file.open(p, std::ios::binary);
+  if (path != "-" && !file) return (error = failed + std::strerror(errno), false);
+  std::istream& in = path == "-" ? std::cin : file;
   // Read in pieces, so that an endless source (/dev/zero, a pipe) stops at the limit.
   text.clear();
   char piece[65536];
   while (in.read(piece, sizeof piece) || in.gcount() > 0) {
     text.append(piece, static_cast<size_t>(in.gcount()));
     if (text.size() > kMaxTextFileBytes) {
-      error = "cannot read " + what + " " + path + ": larger than " + std::to_string(kMaxTextFileBytes >> 20) + " MiB";
+      error = failed + "larger than " + std::to_string(kMaxTextFileBytes >> 20) + " MiB";
       return false;
     }
   }
-  if (in.bad()) return (error = "cannot read " + what + " " + path + ": read error", false);
+  if (in.bad()) return (error = failed + "read error", false);
   return true;
 }
 
