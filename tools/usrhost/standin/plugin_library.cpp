@@ -114,6 +114,14 @@ void PluginLibrary::NoteStackMove(EntryPoint e, int32_t moved) const {
   stackFaults_.push_back(StackMoveText(kEntryPointNames[e], moved));
 }
 
+std::string StackMoveText(const char* entryPoint, int32_t moved) {
+  const std::string bytes = std::to_string(moved < 0 ? -int64_t{moved} : int64_t{moved}) + " bytes";
+  const std::string did = moved > 0 ? "popped " + bytes + " of its own arguments (stdcall?)"
+                                    : "left " + bytes + " on the stack";
+  return std::string(entryPoint) + " " + did + "; entry points are cdecl: the caller pops the arguments " +
+         "(declare the exports cdecl, not stdcall or WINAPI)";
+}
+
 bool PluginLibrary::complete() const {
   for (void* a : addresses_) {
     if (a == nullptr) return false;

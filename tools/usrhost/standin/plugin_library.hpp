@@ -27,6 +27,9 @@ using InitModuleFn = decltype(&InitModule);
 using CallBackFn = decltype(&CallBack);
 using ProcessFn = decltype(&Process);
 
+// What a misuse report says of an entry point that moved the stack pointer by `moved` bytes.
+std::string StackMoveText(const char* entryPoint, int32_t moved);
+
 class PluginLibrary {
  public:
   PluginLibrary() = default;

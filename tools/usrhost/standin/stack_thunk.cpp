@@ -41,12 +41,4 @@ uint32_t CallWithStackOffset(const void* fn, const uint32_t* args, int count, in
   return CallOnOwnStack(fn, args, count, offset).eax;
 }
 
-std::string StackMoveText(const char* entryPoint, int32_t moved) {
-  const std::string bytes = std::to_string(moved < 0 ? -moved : moved) + " bytes";
-  const std::string did = moved > 0 ? "popped " + bytes + " of its own arguments (stdcall?)"
-                                    : "left " + bytes + " on the stack";
-  return std::string(entryPoint) + " " + did + "; entry points are cdecl: the caller pops the arguments " +
-         "(declare the exports cdecl, not stdcall or WINAPI)";
-}
-
 }  // namespace usrhost

@@ -1,9 +1,8 @@
 #pragma once
 // Calls a plain C function on a stack of the stand-in's own making: deliberately misaligned, as a
 // host that keeps only 4-byte alignment would, and restored after the call whatever the callee did
-// to the stack pointer.
+// to the stack pointer. Freestanding: the release runner's guest calls through it too.
 #include <cstdint>
-#include <string>
 
 namespace usrhost {
 
@@ -19,8 +18,5 @@ struct ThunkResult {
 ThunkResult CallOnOwnStack(const void* fn, const uint32_t* args, int count, int offset);
 // The same, for callers that need only eax.
 uint32_t CallWithStackOffset(const void* fn, const uint32_t* args, int count, int offset);
-
-// What a misuse report says of an entry point that moved the stack pointer by `moved` bytes.
-std::string StackMoveText(const char* entryPoint, int32_t moved);
 
 }  // namespace usrhost
