@@ -44,7 +44,7 @@ std::string Utf8Replaced(const std::string& text) {
   std::string r;
   for (size_t i = 0; i < text.size();) {
     const size_t n = Utf8SequenceLength(text, i);
-    r += n == 0 ? std::string("\xEF\xBF\xBD") : text.substr(i, n);
+    r += n == 0 ? std::string(kUtf8Replacement) : text.substr(i, n);
     i += n == 0 ? 1 : n;
   }
   return r;

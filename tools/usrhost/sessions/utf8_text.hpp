@@ -6,6 +6,9 @@
 
 namespace usrhost {
 
+// U+FFFD REPLACEMENT CHARACTER, in UTF-8: what stands for bytes that are no character.
+inline constexpr char kUtf8Replacement[] = "\xEF\xBF\xBD";
+
 // The length of the well-formed UTF-8 sequence at `at` (1 to 4), or 0 where none starts: a stray
 // continuation byte, an overlong form, a surrogate, beyond U+10FFFF, or cut short.
 size_t Utf8SequenceLength(const std::string& text, size_t at);

@@ -5,20 +5,19 @@
 namespace usrhost {
 
 std::string XmlEscaped(const std::string& text) {
-  static const char kReplacement[] = "\xEF\xBF\xBD";
   std::string r;
   for (size_t i = 0; i < text.size();) {
     const char c = text[i];
     const size_t n = Utf8SequenceLength(text, i);
     if (n == 0) {
-      r += kReplacement;
+      r += kUtf8Replacement;
       ++i;
       continue;
     }
     if (n > 1) {
       // U+FFFE and U+FFFF are well-formed UTF-8 but no XML character.
       const bool nonCharacter = n == 3 && text.compare(i, 2, "\xEF\xBF") == 0 && static_cast<unsigned char>(text[i + 2]) >= 0xBE;
-      r += nonCharacter ? std::string(kReplacement) : text.substr(i, n);
+      r += nonCharacter ? std::string(kUtf8Replacement) : text.substr(i, n);
       i += n;
       continue;
     }
