@@ -174,7 +174,15 @@ expect_misuse() {
 }
 printf 'set Input=nan\ncycle\ndump\n' >"$scratch/nan.session"
 printf 'set Input=1\ncycle\ndump\n' >"$scratch/one.session"
-if [ -e "$broken/broken_traps_on_nan.usr" ]; then
+# A module's trap ends the host only where the machine traps (not under every emulator).
+probe="$broken/fp_trap_probe"
+[ -e "$probe.exe" ] && probe="$probe.exe"
+machine_traps=1
+if [ -e "$probe" ]; then
+  "${emulator[@]}" "$probe" >"$scratch/probe.out" 2>&1 </dev/null
+  case $? in 77 | 78) machine_traps=0; echo "SKIP: the --fp-env traps cases: $(cat "$scratch/probe.out")" ;; esac
+fi
+if [ "$machine_traps" = 1 ] && [ -e "$broken/broken_traps_on_nan.usr" ]; then
   traps="$broken/broken_traps_on_nan.usr"
   expect_misuse "(a trap" usrhost run "$traps" --fp-env traps -s Input=nan -o "$scratch/keep.txt"
   unchanged "$scratch/keep.txt" usrhost run "$traps" --fp-env traps -s Input=nan -o "$scratch/keep.txt"

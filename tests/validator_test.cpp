@@ -235,6 +235,14 @@ TEST(Validator, FindsAnEnvironmentLeftChanged) {
 }
 
 TEST(Validator, FindsAnExceptionRaisedIntoTheHost) {
+  // Where the machine does not trap (an emulator), whether the module's flag shows depends on the
+  // emulator's version: only a machine that traps proves this.
+#if defined(_WIN32)
+  const usrhost::ChildResult probe = usrhost::RunChild({"broken/fp_trap_probe.exe"}, 60);
+#else
+  const usrhost::ChildResult probe = usrhost::RunChild({"broken/fp_trap_probe"}, 60);
+#endif
+  if (!probe.crashed) GTEST_SKIP() << probe.output;
   const std::string file = "broken/broken_traps_on_nan.usr";
   const Report r = Validate(file, {"--check", "abi.fp-environment"});
   EXPECT_EQ(r.exitCode, 1);
@@ -242,12 +250,9 @@ TEST(Validator, FindsAnExceptionRaisedIntoTheHost) {
   const std::string m = r.Message("abi.fp-environment");
   const std::string where = "environment traps (x87 0x1332, MXCSR 0x1900), session of NaN, infinite, extreme and "
                             "subnormal inputs";
-  // On a CPU the exception traps and ends the host; an emulator only raises the flag.
-  const std::string flagged = where + ": Process raised an exception the host has unmasked (a trap in a real host): "
-                                      "MXCSR 0x1900 -> 0x1901 (flags IE)";
-  const bool trapped = StartsWith(m, "the module crashed the host: ") &&
-                       EndsWith(m, ", in its entry point Process, during " + where);
-  EXPECT_TRUE(m == flagged || trapped) << m;
+  // The exception traps and ends the host, in the child that ran the check.
+  EXPECT_TRUE(StartsWith(m, "the module crashed the host: ")) << m;
+  EXPECT_TRUE(EndsWith(m, ", in its entry point Process, during " + where)) << m;
   EXPECT_EQ(r.Reproduce("abi.fp-environment"), Reproduce(file, "abi.fp-environment"));
 }
 
