@@ -15,6 +15,24 @@
 #define EXPORT __attribute__((visibility("default")))
 #endif
 
+// An entry point under its plain name. The callee-pops build declares every one stdcall, so that it
+// pops its own arguments: host/abi.hpp declares the plain names cdecl, so these are defined under
+// other names and given the plain ones as their symbols (exported by the link on Windows).
+#if defined(VEK_BROKEN_CALLEE_POPS)
+#if defined(_WIN32)
+#define VEK_SYMBOL(name) "_" #name
+#define VEK_POPS_EXPORT
+#else
+#define VEK_SYMBOL(name) #name
+#define VEK_POPS_EXPORT EXPORT
+#endif
+#define ENTRY(ret, name, params)                                                              \
+  extern "C" VEK_POPS_EXPORT __attribute__((stdcall)) ret Pops##name params __asm__(VEK_SYMBOL(name)); \
+  extern "C" __attribute__((stdcall)) ret Pops##name params
+#else
+#define ENTRY(ret, name, params) extern "C" EXPORT ret name params
+#endif
+
 namespace {
 struct Broken {
   virtual ~Broken() = default;
@@ -67,12 +85,11 @@ void ProcessWithFault(Broken* b) {
 }
 }  // namespace
 
-extern "C" {
-EXPORT int32_t GetSDKVersion(void) { return kSdkVersion; }
-EXPORT int32_t GetImplementation(void) { return kImplementation; }
-EXPORT int32_t GetChunkLen(void) { return 0; }
+ENTRY(int32_t, GetSDKVersion, (void)) { return kSdkVersion; }
+ENTRY(int32_t, GetImplementation, (void)) { return kImplementation; }
+ENTRY(int32_t, GetChunkLen, (void)) { return 0; }
 #if !defined(VEK_BROKEN_MISSING_ENTRY_POINTS)
-EXPORT void GetModuleInfo(void*, void*, ModuleInfo* info) {
+ENTRY(void, GetModuleInfo, (void*, void*, ModuleInfo* info)) {
   info->name = info->caption = kName;
   info->hostWord8 = 0;
   info->color = 0x7f7f7f;
@@ -80,7 +97,7 @@ EXPORT void GetModuleInfo(void*, void*, ModuleInfo* info) {
   info->hostWord28 = 0;
 }
 #endif
-EXPORT void GetParamInfo(void*, int32_t index, ParamInfo* p) {
+ENTRY(void, GetParamInfo, (void*, int32_t index, ParamInfo* p)) {
   if (index < 0 || index > 1) return;
   p->kind = kParamNumber;
   p->caption = index == 0 ? "Input" : "Output";
@@ -95,26 +112,26 @@ EXPORT void GetParamInfo(void*, int32_t index, ParamInfo* p) {
   reinterpret_cast<char*>(p)[80] = 1;  // past the last field a module may write
 #endif
 }
-EXPORT void* Create(void** out) {
+ENTRY(void*, Create, (void** out)) {
   Broken* b = new Broken();
   *out = b;
   return b;
 }
-EXPORT void Destroy(void* b) { delete static_cast<Broken*>(b); }
-EXPORT void SetEventAddress(void* b, int32_t index, EventHandle h) {
+ENTRY(void, Destroy, (void* b)) { delete static_cast<Broken*>(b); }
+ENTRY(void, SetEventAddress, (void* b, int32_t index, EventHandle h)) {
   if (b != nullptr && index >= 0 && index < 2) static_cast<Broken*>(b)->handles[index] = h;
 }
-EXPORT void InitModule(void* b, const HostServices* s, uint32_t) {
+ENTRY(void, InitModule, (void* b, const HostServices* s, uint32_t)) {
   if (s != nullptr) static_cast<Broken*>(b)->services = s;
 }
-EXPORT void CallBack(void* b, const CallbackMessage* m) {
+ENTRY(void, CallBack, (void* b, const CallbackMessage* m)) {
 #if defined(VEK_BROKEN_CRASH_IN_CALLBACK)
   if (m->paramIndex == 0) *static_cast<volatile int*>(nullptr) = 1;
 #endif
   (void)b;
   (void)m;
 }
-EXPORT void Process(void* p) {
+ENTRY(void, Process, (void* p)) {
   Broken* b = static_cast<Broken*>(p);
   if (b == nullptr || b->services == nullptr) return;
   // The host's GetValue returns its float through the x87 stack, which raises the denormal flag
@@ -127,17 +144,16 @@ EXPORT void Process(void* p) {
   _mm_setcsr(_mm_getcsr() | vek::kMxcsrFlushToZero | vek::kMxcsrDenormalsAreZero);  // never undone
 #endif
 }
-EXPORT void UiNothing(void) {}
-EXPORT void CreateLayout(void*) {}
-EXPORT void LayoutHasChanged(void*) {}
-EXPORT void MouseDown(void*) {}
-EXPORT void MouseDownMultiProc(void*) {}
-EXPORT void MouseMove(void*) {}
-EXPORT void MouseMoveMultiProc(void*) {}
-EXPORT void MouseUp(void*) {}
-EXPORT void MouseUpMultiProc(void*) {}
+ENTRY(void, UiNothing, (void)) {}
+ENTRY(void, CreateLayout, (void*)) {}
+ENTRY(void, LayoutHasChanged, (void*)) {}
+ENTRY(void, MouseDown, (void*)) {}
+ENTRY(void, MouseDownMultiProc, (void*)) {}
+ENTRY(void, MouseMove, (void*)) {}
+ENTRY(void, MouseMoveMultiProc, (void*)) {}
+ENTRY(void, MouseUp, (void*)) {}
+ENTRY(void, MouseUpMultiProc, (void*)) {}
 #if !defined(VEK_BROKEN_MISSING_ENTRY_POINTS)
-EXPORT void Paint(void*) {}
+ENTRY(void, Paint, (void*)) {}
 #endif
-EXPORT void Resize(void*) {}
-}
+ENTRY(void, Resize, (void*)) {}

@@ -152,5 +152,41 @@ TEST(HostStandIn, GoldenLinesNameTheirPlace) {
   EXPECT_EQ(error.rfind("a.session:7: set needs NAME=NUMBER", 0), 0u) << error;
 }
 
+// A module whose entry points pop their own arguments (stdcall) is read and driven whole, and each
+// entry point that moved the stack pointer is named once, with what it should have done.
+TEST(HostStandIn, SurvivesAndNamesEntryPointsThatPopTheirArguments) {
+  usrhost::PluginLibrary library;
+  ASSERT_TRUE(library.Load("broken/broken_callee_pops.usr")) << library.error();
+  const usrhost::ModuleDescription module = usrhost::Describe(library);
+  EXPECT_EQ(module.name, "Broken");
+  ASSERT_EQ(module.params.size(), 2u);
+  EXPECT_EQ(module.params[1].caption, "Output");
+  EXPECT_EQ(library.GetSDKVersion(), kSdkVersion) << "no arguments: nothing to pop";
+  ASSERT_EQ(library.stackFaults().size(), 2u);
+  EXPECT_EQ(library.stackFaults()[0], "GetModuleInfo popped 12 bytes of its own arguments (stdcall?); entry points "
+                                      "are cdecl: the caller pops the arguments (declare the exports cdecl, not "
+                                      "stdcall or WINAPI)");
+  EXPECT_EQ(library.stackFaults()[1].rfind("GetParamInfo popped 12 bytes", 0), 0u) << library.stackFaults()[1];
+
+  usrhost::Instance in(library, module);
+  ASSERT_TRUE(in.Start());
+  in.Set(0, 2.5f);
+  in.Process();
+  EXPECT_EQ(in.value(1), 2.5f) << "Process ran whole";
+  const std::vector<std::string> misuse = usrhost::CountedMisuse(in.misuse());
+  ASSERT_EQ(misuse.size(), 5u);  // Create, SetEventAddress (twice), InitModule, CallBack, Process
+  EXPECT_EQ(misuse[0].rfind("Create popped 4 bytes", 0), 0u) << misuse[0];
+  EXPECT_EQ(misuse[1].rfind("SetEventAddress popped 12 bytes of its own arguments (stdcall?); entry points are "
+                            "cdecl", 0), 0u) << misuse[1];
+  EXPECT_NE(misuse[1].find("(2 times)"), std::string::npos) << misuse[1];
+  EXPECT_EQ(misuse[4].rfind("Process popped 4 bytes", 0), 0u) << misuse[4];
+  EXPECT_EQ(library.stackFaults().size(), 7u) << "the instance's calls are noted in the library too";
+
+  // A cdecl module moves nothing.
+  Started good(RandomLib());
+  good->Process();
+  EXPECT_TRUE(RandomLib().library.stackFaults().empty()) << RandomLib().library.stackFaults().front();
+}
+
 }  // namespace
 }  // namespace vektest

@@ -9,6 +9,11 @@
 
 #include "plugin_fixture.hpp"
 #include "tools/usrhost/validation/subprocess.hpp"
+#include "tools/usrhost/validation/validator.hpp"
+
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
 
 namespace vektest {
 namespace {
@@ -254,6 +259,48 @@ TEST(Validator, FindsAnExceptionRaisedIntoTheHost) {
   EXPECT_TRUE(StartsWith(m, "the module crashed the host: ")) << m;
   EXPECT_TRUE(EndsWith(m, ", in its entry point Process, during " + where)) << m;
   EXPECT_EQ(r.Reproduce("abi.fp-environment"), Reproduce(file, "abi.fp-environment"));
+}
+
+TEST(Validator, NamesEntryPointsOfTheWrongCallingConvention) {
+  const std::string file = "broken/broken_callee_pops.usr";
+  const Report r = Validate(file);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.Verdict("abi.calling-convention"), "FAIL");
+  const std::string m = r.Message("abi.calling-convention");
+  EXPECT_TRUE(StartsWith(m, "GetModuleInfo popped 12 bytes of its own arguments (stdcall?); entry points are cdecl: "
+                            "the caller pops the arguments")) << m;
+  EXPECT_TRUE(EndsWith(m, " (and 17 more entry points)")) << m;
+  EXPECT_EQ(r.Reproduce("abi.calling-convention"), Reproduce(file, "abi.calling-convention"));
+  // The stand-in's stack survives the module: every other check ends with a result of its own.
+  for (const auto& c : r.checks) {
+    EXPECT_EQ(c["message"].get<std::string>().find("crashed"), std::string::npos) << c.dump();
+  }
+}
+
+// The limit a timeout names is the one given, and a limit spent before the check could begin (on
+// starting the process) is not blamed on the module.
+TEST(Validator, SaysWhatATimeLimitWasSpentOn) {
+  EXPECT_EQ(usrhost::TimedOutText(0.25), "timed out after 0.25 s");
+  EXPECT_EQ(usrhost::TimedOutText(60), "timed out after 60 s");
+#if !defined(_WIN32)
+  const usrhost::ChildResult slow = usrhost::RunChild({"/bin/sleep", "5"}, 0.2);
+  EXPECT_TRUE(slow.timedOut);
+  EXPECT_EQ(slow.how, "timed out after 0.2 s");
+  // A "validator" that never starts its check.
+  const std::string never = "never-starts.sh";
+  std::ofstream(never) << "#!/bin/sh\nexec sleep 5\n";
+  ASSERT_EQ(chmod(never.c_str(), 0755), 0);
+  usrhost::ValidateOptions o;
+  o.self = "./" + never;
+  o.file = std::string(VEK_MODULE_DIR) + VEK_RANDOM_USR;
+  o.only = "info.versions";
+  o.timeoutSeconds = 0.2;
+  const std::vector<usrhost::CheckResult> results = usrhost::Validate(o);
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_EQ(results[0].verdict, usrhost::Verdict::kFail);
+  EXPECT_EQ(results[0].message, "usrhost timed out after 0.2 s before the check began, while its process started "
+                                "(the limit includes starting it: give a longer --timeout)");
+#endif
 }
 
 }  // namespace

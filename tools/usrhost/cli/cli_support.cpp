@@ -5,6 +5,7 @@
 
 #include "tools/usrhost/sessions/names.hpp"
 #include "tools/usrhost/standin/host_fp_env.hpp"
+#include "tools/usrhost/standin/load_probe.hpp"
 #include "tools/usrhost/standin/text_io.hpp"
 
 
@@ -17,17 +18,14 @@ int Error(const std::string& what) {
 
 void Warn(const std::string& what) { std::cerr << "usrhost: warning: " << what << "\n"; }
 
-bool LoadModule(const std::string& path, PluginLibrary& library, ModuleDescription& module) {
-  if (!library.Load(path)) {
-    Error("cannot load " + path + ": " + library.error());
-    return false;
-  }
-  if (!library.complete()) {
-    Error(path + ": " + library.error());
-    return false;
-  }
+int OpenModule(const std::string& path, PluginLibrary& library, ModuleDescription& module) {
+  if (std::string why; !ProbeLoad(path, why)) return Error("cannot load " + path + ": " + why);
+  if (!library.Load(path)) return Error("cannot load " + path + ": " + library.error());
+  if (!library.complete()) return Error(path + ": " + library.error());
   module = Describe(library);
-  return true;
+  // The stand-in survived the calls; a host would not have.
+  for (const std::string& s : library.stackFaults()) std::cerr << "usrhost: misuse: " << s << "\n";
+  return library.stackFaults().empty() ? kExitOk : kExitMisuse;
 }
 
 int ReportMisuse(const Instance& instance) {

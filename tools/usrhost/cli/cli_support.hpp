@@ -22,8 +22,9 @@ namespace usrhost {
 int Error(const std::string& what);
 void Warn(const std::string& what);
 
-// Loads a module and reads its declaration; on failure says why in one line.
-bool LoadModule(const std::string& path, PluginLibrary& library, ModuleDescription& module);
+// Loads a module and reads its declaration: kExitOk, or says why in one line and returns the exit
+// status (kExitMisuse when discovery found entry points of the wrong calling convention).
+int OpenModule(const std::string& path, PluginLibrary& library, ModuleDescription& module);
 
 // Every misuse the instance recorded, one line each (a repeated one once, with its count);
 // kExitMisuse if any.

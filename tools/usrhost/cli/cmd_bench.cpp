@@ -24,7 +24,7 @@ Command AddBenchCommand(CLI::App& app) {
             if (!ApplyFpEnvironment(args->fpEnv, error)) return Error(error);
             PluginLibrary library;
             ModuleDescription module;
-            if (!LoadModule(args->file, library, module)) return static_cast<int>(kExitUsage);
+            if (const int status = OpenModule(args->file, library, module); status != kExitOk) return status;
             const std::optional<FpEnvironment> env = HostFpEnvironment();
             {
               // The calls timed are not checked one by one (that would be timed too): one checked

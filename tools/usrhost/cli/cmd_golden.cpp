@@ -39,7 +39,7 @@ Command AddRecordCommand(CLI::App& app) {
             if (!out.Open(args->output, error)) return Error(error);
             PluginLibrary library;
             ModuleDescription module;
-            if (!LoadModule(args->file, library, module)) return static_cast<int>(kExitUsage);
+            if (const int status = OpenModule(args->file, library, module); status != kExitOk) return status;
             std::vector<GoldenSession> sessions;
             for (const std::string& path : args->sessions) {
               GoldenSession s;
@@ -76,7 +76,7 @@ Command AddCompareCommand(CLI::App& app) {
             }
             PluginLibrary library;
             ModuleDescription module;
-            if (!LoadModule(args->file, library, module)) return static_cast<int>(kExitUsage);
+            if (const int status = OpenModule(args->file, library, module); status != kExitOk) return status;
             GoldenFile golden;
             if (!ReadGolden(args->golden, module, golden, error)) return Error(error);
             for (const auto& env : environments) {

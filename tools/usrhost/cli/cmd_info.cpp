@@ -15,7 +15,7 @@ Command AddInfoCommand(CLI::App& app) {
   return {cmd, [file] {
             PluginLibrary library;
             ModuleDescription module;
-            if (!LoadModule(*file, library, module)) return static_cast<int>(kExitUsage);
+            if (const int status = OpenModule(*file, library, module); status != kExitOk) return status;
             PrintDeclaration(std::cout, library, module);
             return static_cast<int>(kExitOk);
           }};

@@ -48,7 +48,7 @@ Command AddPlotCommand(CLI::App& app) {
             if (!out.Open(args->output, error)) return Error(error);
             PluginLibrary library;
             ModuleDescription module;
-            if (!LoadModule(args->drive.file, library, module)) return static_cast<int>(kExitUsage);
+            if (const int status = OpenModule(args->drive.file, library, module); status != kExitOk) return status;
             PlotOptions options;
             options.sideBySide = args->sideBySide;
             options.pressButtons = !args->drive.noPress;

@@ -40,7 +40,7 @@ Command AddRunCommand(CLI::App& app) {
             if (!out.Open(args->output, error)) return Error(error);
             PluginLibrary library;
             ModuleDescription module;
-            if (!LoadModule(d.file, library, module)) return static_cast<int>(kExitUsage);
+            if (const int status = OpenModule(d.file, library, module); status != kExitOk) return status;
             std::vector<Action> actions;
             std::optional<Sweep> sweep;
             if (!BuildActions(d, module, actions, sweep)) return static_cast<int>(kExitUsage);

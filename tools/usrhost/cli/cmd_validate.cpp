@@ -11,6 +11,7 @@
 #endif
 
 #include "tools/usrhost/cli/cli_support.hpp"
+#include "tools/usrhost/standin/load_probe.hpp"
 #include "tools/usrhost/standin/process_guard.hpp"
 #include "tools/usrhost/standin/text_io.hpp"
 #include "tools/usrhost/vek/vek_seed.hpp"
@@ -101,6 +102,7 @@ Command AddValidateCommand(CLI::App& app, const char* argv0) {
             {
               // A file that is no module library at all is an input error, not a list of failed checks.
               PluginLibrary library;
+              if (!ProbeLoad(o.file, error)) return Error("cannot load " + o.file + ": " + error);
               if (!library.Load(o.file)) return Error("cannot load " + o.file + ": " + library.error());
               // A module whose own default seed is a poor one is told so before the checks.
               if (library.complete()) {

@@ -186,12 +186,20 @@ uint32_t Instance::Call(EntryPoint e, std::initializer_list<uint32_t> args) {
       SetCallInProgress(entryBefore);
     }
   } inCall(this, e);
-  if (!fpEnv_) return CallWithStackOffset(fn, args.begin(), static_cast<int>(args.size()), stackOffset_);
+  const auto call = [&] {
+    const ThunkResult r = CallOnOwnStack(fn, args.begin(), static_cast<int>(args.size()), stackOffset_);
+    if (r.stackMoved != 0) {
+      library_.NoteStackMove(e, r.stackMoved);
+      Misuse(StackMoveText(kEntryPointNames[e], r.stackMoved));
+    }
+    return r.eax;
+  };
+  if (!fpEnv_) return call();
   const FpEnvironment own = vek::ReadFpRegisters();
   vek::LoadFpRegisters(*fpEnv_);
   // As the CPU holds it: reserved bits of the x87 control word read back as set.
   const FpEnvironment loaded = vek::ReadFpRegisters();
-  const uint32_t result = CallWithStackOffset(fn, args.begin(), static_cast<int>(args.size()), stackOffset_);
+  const uint32_t result = call();
   const FpEnvironment after = vek::ReadFpRegisters();
   vek::LoadFpRegisters(own);
   if (after != loaded) {

@@ -1,5 +1,6 @@
 #include "tools/usrhost/standin/plugin_library.hpp"
 
+#include "tools/usrhost/standin/stack_thunk.hpp"
 #include "tools/usrhost/standin/text_io.hpp"
 
 #if defined(_WIN32)
@@ -97,6 +98,28 @@ void PluginLibrary::Unload() {
 #endif
   handle_ = nullptr;
   addresses_.fill(nullptr);
+  stackFaults_.clear();
+  stackFaulted_.fill(false);
+}
+
+uint32_t PluginLibrary::Call(EntryPoint e, std::initializer_list<uint32_t> args) const {
+  const ThunkResult r = CallOnOwnStack(addresses_[e], args.begin(), static_cast<int>(args.size()), 0);
+  NoteStackMove(e, r.stackMoved);
+  return r.eax;
+}
+
+void PluginLibrary::NoteStackMove(EntryPoint e, int32_t moved) const {
+  if (moved == 0 || stackFaulted_[e]) return;
+  stackFaulted_[e] = true;
+  stackFaults_.push_back(StackMoveText(kEntryPointNames[e], moved));
+}
+
+std::string StackMoveText(const char* entryPoint, int32_t moved) {
+  const std::string bytes = std::to_string(moved < 0 ? -int64_t{moved} : int64_t{moved}) + " bytes";
+  const std::string did = moved > 0 ? "popped " + bytes + " of its own arguments (stdcall?)"
+                                    : "left " + bytes + " on the stack";
+  return std::string(entryPoint) + " " + did + "; entry points are cdecl: the caller pops the arguments " +
+         "(declare the exports cdecl, not stdcall or WINAPI)";
 }
 
 bool PluginLibrary::complete() const {

@@ -7,6 +7,8 @@
 #else
 #include <csignal>
 #include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -17,12 +19,37 @@ namespace {
 
 // Read by the handlers, so plain storage written before the handlers can need it.
 const char* volatile g_call = nullptr;
-volatile bool g_pending = false;
+volatile intptr_t g_child = 0;
+
+// A path kept where a handler can reach it without allocating.
+struct PendingFile {
+  volatile bool pending = false;
 #if defined(_WIN32)
-wchar_t g_temporary[4096];
+  wchar_t path[4096];
 #else
-char g_temporary[4096];
+  char path[4096];
 #endif
+  void Set(const char* utf8) {
+    pending = false;
+    if (utf8 == nullptr) return;
+#if defined(_WIN32)
+    if (MultiByteToWideChar(CP_UTF8, 0, utf8, -1, path, sizeof path / sizeof path[0]) == 0) return;
+#else
+    if (std::strlen(utf8) >= sizeof path) return;
+    std::strcpy(path, utf8);
+#endif
+    pending = true;
+  }
+  void Remove() const {
+    if (!pending) return;
+#if defined(_WIN32)
+    DeleteFileW(path);
+#else
+    unlink(path);
+#endif
+  }
+};
+PendingFile g_temporary, g_childResult;
 
 void WriteError(const char* a, const char* b, const char* c) {
   for (const char* s : {a, b, c}) {
@@ -37,13 +64,19 @@ void WriteError(const char* a, const char* b, const char* c) {
   }
 }
 
-void RemoveTemporary() {
-  if (!g_pending) return;
+// The child first: it may still be writing its result file.
+void EndChildAndRemoveTemporaries() {
+  if (const intptr_t child = g_child; child != 0) {
 #if defined(_WIN32)
-  DeleteFileW(g_temporary);
+    TerminateProcess(reinterpret_cast<HANDLE>(child), 1);
+    WaitForSingleObject(reinterpret_cast<HANDLE>(child), 5000);
 #else
-  unlink(g_temporary);
+    kill(static_cast<pid_t>(child), SIGKILL);
+    waitpid(static_cast<pid_t>(child), nullptr, 0);
 #endif
+  }
+  g_childResult.Remove();
+  g_temporary.Remove();
 }
 
 constexpr const char* kTrapText = " raised a floating-point exception the host has unmasked (a trap in a real host)\n";
@@ -61,7 +94,7 @@ LONG CALLBACK OnException(EXCEPTION_POINTERS* info) {
     case 0xC00002B4:  // STATUS_FLOAT_MULTIPLE_FAULTS (SSE)
     case 0xC00002B5:  // STATUS_FLOAT_MULTIPLE_TRAPS (SSE)
       if (g_call == nullptr) return EXCEPTION_CONTINUE_SEARCH;
-      RemoveTemporary();
+      EndChildAndRemoveTemporaries();
       WriteError("usrhost: misuse: ", g_call, kTrapText);
       TerminateProcess(GetCurrentProcess(), kExitMisuse);
       return EXCEPTION_CONTINUE_SEARCH;
@@ -71,7 +104,7 @@ LONG CALLBACK OnException(EXCEPTION_POINTERS* info) {
 }
 
 BOOL WINAPI OnConsoleEvent(DWORD) {
-  RemoveTemporary();
+  EndChildAndRemoveTemporaries();
   return FALSE;  // the default handler ends the process
 }
 #else
@@ -81,13 +114,13 @@ void OnTrap(int signal) {
     raise(signal);
     return;
   }
-  RemoveTemporary();
+  EndChildAndRemoveTemporaries();
   WriteError("usrhost: misuse: ", g_call, kTrapText);
   _exit(kExitMisuse);
 }
 
 void OnInterrupt(int signal) {
-  RemoveTemporary();
+  EndChildAndRemoveTemporaries();
   std::signal(signal, SIG_DFL);
   raise(signal);
 }
@@ -122,17 +155,23 @@ void UnguardProcess() {
 void SetCallInProgress(const char* entryPoint) { g_call = entryPoint; }
 const char* CallInProgress() { return g_call; }
 
-void SetPendingTemporary(const char* path) {
-  g_pending = false;
-  if (path == nullptr) return;
-#if defined(_WIN32)
-  if (MultiByteToWideChar(CP_UTF8, 0, path, -1, g_temporary, sizeof g_temporary / sizeof g_temporary[0]) == 0) return;
-#else
-  if (std::strlen(path) >= sizeof g_temporary) return;
-  std::strcpy(g_temporary, path);
-#endif
-  g_pending = true;
+void SetPendingTemporary(const char* path) { g_temporary.Set(path); }
+void SetChildResultFile(const char* path) { g_childResult.Set(path); }
+void SetRunningChild(intptr_t process) { g_child = process; }
+
+#if !defined(_WIN32)
+int ForkChild() {
+  sigset_t interruptions, before;
+  sigemptyset(&interruptions);
+  for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&interruptions, s);
+  sigprocmask(SIG_BLOCK, &interruptions, &before);
+  const pid_t pid = fork();
+  if (pid == 0) prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (pid > 0) SetRunningChild(pid);
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  return pid;
 }
+#endif
 
 namespace {
 #if defined(_WIN32)

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cstdio>
 
+#include "tools/usrhost/standin/process_guard.hpp"
+
 #if defined(_WIN32)
 #include <windows.h>
 #else
@@ -15,6 +17,12 @@
 #endif
 
 namespace usrhost {
+
+std::string TimedOutText(double seconds) {
+  char text[48];
+  std::snprintf(text, sizeof text, "timed out after %g s", seconds);
+  return text;
+}
 
 #if defined(_WIN32)
 
@@ -67,6 +75,7 @@ ChildResult RunChild(const std::vector<std::string>& argv, double timeoutSeconds
     return r;
   }
   CloseHandle(writeEnd);
+  SetRunningChild(reinterpret_cast<intptr_t>(pi.hProcess));
   r.started = true;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
   char buf[4096];
@@ -92,6 +101,7 @@ ChildResult RunChild(const std::vector<std::string>& argv, double timeoutSeconds
       break;
     }
   }
+  SetRunningChild(0);
   DWORD code = 0;
   GetExitCodeProcess(pi.hProcess, &code);
   r.exitCode = static_cast<int>(code);
@@ -101,7 +111,7 @@ ChildResult RunChild(const std::vector<std::string>& argv, double timeoutSeconds
     std::snprintf(how, sizeof how, "exception 0x%08lx%s", static_cast<unsigned long>(code), ExceptionName(code));
     r.how = how;
   }
-  if (r.timedOut) r.how = "timed out after " + std::to_string(static_cast<int>(timeoutSeconds)) + " s";
+  if (r.timedOut) r.how = TimedOutText(timeoutSeconds);
   CloseHandle(readEnd);
   CloseHandle(pi.hThread);
   CloseHandle(pi.hProcess);
@@ -133,7 +143,7 @@ ChildResult RunChild(const std::vector<std::string>& argv, double timeoutSeconds
   ChildResult r;
   int fds[2];
   if (pipe(fds) != 0) return r;
-  const pid_t pid = fork();
+  const pid_t pid = ForkChild();
   if (pid < 0) {
     close(fds[0]);
     close(fds[1]);
@@ -181,8 +191,9 @@ ChildResult RunChild(const std::vector<std::string>& argv, double timeoutSeconds
     }
   }
   if (r.timedOut) EndHungChild(pid, status);
+  SetRunningChild(0);
   if (r.timedOut) {
-    r.how = "timed out after " + std::to_string(static_cast<int>(timeoutSeconds)) + " s";
+    r.how = TimedOutText(timeoutSeconds);
   } else if (WIFSIGNALED(status)) {
     r.crashed = true;
     r.how = std::string("signal ") + std::to_string(WTERMSIG(status)) + " (" + strsignal(WTERMSIG(status)) + ")";

@@ -170,8 +170,9 @@ void CheckBadIndexes(CheckContext& c) {
   }
   Instance in(c.library, c.module);
   if (!in.Create()) Fail("Create returned null");
-  auto set = reinterpret_cast<SetEventAddressFn>(c.library.address(kSetEventAddress));
-  for (int32_t index : {n, -1, INT32_MAX, INT32_MIN}) set(in.pointer(), index, 0xBAD0BAD0u);
+  for (int32_t index : {n, -1, INT32_MAX, INT32_MIN}) {
+    c.library.Call(kSetEventAddress, {static_cast<uint32_t>(reinterpret_cast<uintptr_t>(in.pointer())), static_cast<uint32_t>(index), 0xBAD0BAD0u});
+  }
   in.GiveHandles();
   in.Init(HostServiceTable(), 1);
   ExpectNoMisuse(in, "InitModule after SetEventAddress with indexes beyond the last");
@@ -188,15 +189,35 @@ void CheckDoNothing(CheckContext& c) {
     if (Since(start) > 0.1) Fail(std::string(kEntryPointNames[e]) + " did not return at once");
   }
   if (!in.trace().empty()) c.warnings.push_back("the user-interface entry points call host services");
-  const uint32_t none[4] = {0, 0, 0, 0};
   for (int e = 0; e < kEntryPointCount; ++e) {
-    if (IsDoNothingEntryPoint(static_cast<EntryPoint>(e))) CallWithStackOffset(c.library.address(static_cast<EntryPoint>(e)), none, 4, 0);
+    if (IsDoNothingEntryPoint(static_cast<EntryPoint>(e))) c.library.Call(static_cast<EntryPoint>(e), {0, 0, 0, 0});
   }
   ExpectNoMisuse(in, "the user-interface entry points");
 }
 
+// Every entry point once, as a host calls them; the stand-in's stack survives a callee that pops its
+// own arguments, a host's would not.
+void CheckCallingConvention(CheckContext& c) {
+  c.library.GetSDKVersion();
+  c.library.GetImplementation();
+  c.library.GetChunkLen();
+  {
+    Instance in(c.library, c.module);
+    if (in.Start()) {
+      if (!c.module.params.empty()) in.Notify(0);
+      in.Process();
+      for (int e = 0; e < kEntryPointCount; ++e) {
+        if (IsDoNothingEntryPoint(static_cast<EntryPoint>(e))) in.CallDoNothing(static_cast<EntryPoint>(e));
+      }
+    }
+  }
+  const std::vector<std::string>& faults = c.library.stackFaults();
+  if (faults.empty()) return;
+  Fail(faults.front() + (faults.size() > 1 ? " (and " + std::to_string(faults.size() - 1) + " more entry points)" : ""));
+}
+
 void CheckCreateDestroy(CheckContext& c) {
-  reinterpret_cast<DestroyFn>(c.library.address(kDestroy))(nullptr);
+  c.library.Call(kDestroy, {0});
   std::vector<std::unique_ptr<Instance>> many;
   for (int round = 0; round < 3; ++round) {
     for (int i = 0; i < 100; ++i) {
@@ -528,6 +549,7 @@ const std::vector<CheckDef>& Checks() {
       {{"run.finite-outputs", 1, "in-range inputs never give NaN, infinite or subnormal outputs"}, CheckFiniteOutputs},
       {{"run.no-alloc-in-process", 1, "Process never calls the allocator (Linux)"}, CheckNoAllocationInProcess},
       {{"abi.fp-environment", 1, "the same bits in every floating-point environment a host may leave (exceptions unmasked, flush-to-zero, other rounding modes, x87 single precision, sticky flags), each left exactly as found"}, CheckFpEnvironments},
+      {{"abi.calling-convention", 1, "every entry point returns with the stack pointer where it was: cdecl, the caller pops the arguments"}, CheckCallingConvention},
       {{"abi.misaligned-stack", 1, "every entry point gives the same results with the stack 4, 8 or 12 bytes off 16-byte alignment"}, CheckMisalignedStack},
       {{"life.calls-before-init", 2, "CallBack and Process before InitModule call no service"}, CheckCallsBeforeInit},
       {{"fuzz.hostile", 2, "3 s of hostile values and message orders: no misuse, no call over 1 s, no NaN or infinity written while every input is finite", 3}, CheckHostile},

@@ -107,14 +107,21 @@ CheckResult RunOne(const ValidateOptions& o, const CheckDef& d) {
                                    std::to_string(o.seed), "--level", std::to_string(o.level), "--result-file", resultFile};
   if (!o.fpEnv.empty()) argv.insert(argv.end(), {"--fp-env", o.fpEnv});
   const auto start = Clock::now();
+  SetChildResultFile(resultFile.c_str());
   const ChildResult child = RunChild(argv, o.timeoutSeconds + d.info.runsFor);
   r.seconds = Since(start);
-  const ChildReport report = ReadReport(resultFile);
   std::error_code ignored;
+  // The child creates the file first thing: without it, the time went on starting the process.
+  const bool checkBegan = std::filesystem::exists(resultFile, ignored);
+  const ChildReport report = ReadReport(resultFile);
   std::filesystem::remove(resultFile, ignored);
+  SetChildResultFile(nullptr);
   r.verdict = Verdict::kFail;
   if (!child.started) {
     r.message = "could not start " + o.self;
+  } else if (child.timedOut && !checkBegan) {
+    r.message = "usrhost " + child.how + " before the check began, while its process started (the limit "
+                "includes starting it: give a longer --timeout)";
   } else if (child.timedOut || child.crashed) {
     r.message = "the module " + (child.timedOut ? child.how : "crashed the host: " + child.how);
     if (!report.entry.empty()) r.message += ", in its entry point " + report.entry;

@@ -1,0 +1,119 @@
+#include "tools/usrhost/standin/module_image.hpp"
+
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+
+#include "tools/usrhost/standin/text_io.hpp"
+
+namespace usrhost {
+namespace {
+
+// Little-endian reads at file offsets, each checked against the file's size.
+class Image {
+ public:
+  explicit Image(const std::string& path) : in_(PathOf(path), std::ios::binary) {
+    if (!in_) return;
+    in_.seekg(0, std::ios::end);
+    const std::streamoff end = in_.tellg();
+    size_ = end > 0 ? static_cast<uint64_t>(end) : 0;
+  }
+  bool open() const { return static_cast<bool>(in_) && size_ > 0; }
+  uint64_t size() const { return size_; }
+  bool Read(uint64_t offset, void* to, size_t n) {
+    if (offset > size_ || n > size_ - offset) return false;
+    in_.seekg(static_cast<std::streamoff>(offset));
+    return static_cast<bool>(in_.read(static_cast<char*>(to), static_cast<std::streamsize>(n)));
+  }
+  uint32_t U32(uint64_t offset) { return Le(offset, 4); }
+  uint32_t U16(uint64_t offset) { return Le(offset, 2); }
+
+ private:
+  uint32_t Le(uint64_t offset, size_t n) {
+    uint8_t b[4] = {};
+    if (!Read(offset, b, n)) return 0;
+    return b[0] | b[1] << 8 | b[2] << 16 | static_cast<uint32_t>(b[3]) << 24;
+  }
+  std::ifstream in_;
+  uint64_t size_ = 0;
+};
+
+// "segment 2 ends at byte 9500 of 8192": a piece of the image that reaches past the end.
+bool Within(const Image& image, uint64_t offset, uint64_t bytes, const std::string& what, std::string& error) {
+  if (offset + bytes <= image.size()) return true;
+  error = "truncated or damaged: " + what + " ends at byte " + std::to_string(offset + bytes) + " of " +
+          std::to_string(image.size());
+  return false;
+}
+
+// ELF32: the program headers, every segment's file bytes, the section headers and every section
+// with file bytes.
+bool CheckElf32(Image& f, std::string& error) {
+  constexpr uint64_t kHeader = 52;
+  if (!Within(f, 0, kHeader, "the ELF header", error)) return false;
+  const uint32_t phoff = f.U32(28), shoff = f.U32(32);
+  const uint32_t phentsize = f.U16(42), phnum = f.U16(44), shentsize = f.U16(46), shnum = f.U16(48);
+  if (phnum > 0) {
+    if (phentsize < 32) {
+      error = "damaged: program header entries of " + std::to_string(phentsize) + " bytes";
+      return false;
+    }
+    if (!Within(f, phoff, uint64_t{phentsize} * phnum, "the program header table", error)) return false;
+    for (uint32_t i = 0; i < phnum; ++i) {
+      const uint64_t ph = phoff + uint64_t{i} * phentsize;
+      if (!Within(f, f.U32(ph + 4), f.U32(ph + 16), "segment " + std::to_string(i), error)) return false;
+    }
+  }
+  if (shnum > 0) {
+    if (shentsize < 40) {
+      error = "damaged: section header entries of " + std::to_string(shentsize) + " bytes";
+      return false;
+    }
+    if (!Within(f, shoff, uint64_t{shentsize} * shnum, "the section header table", error)) return false;
+    constexpr uint32_t kNoBits = 8;  // a section that takes no file bytes (.bss)
+    for (uint32_t i = 0; i < shnum; ++i) {
+      const uint64_t sh = shoff + uint64_t{i} * shentsize;
+      if (f.U32(sh + 4) == kNoBits) continue;
+      if (!Within(f, f.U32(sh + 16), f.U32(sh + 20), "section " + std::to_string(i), error)) return false;
+    }
+  }
+  return true;
+}
+
+// PE: the file header, the symbol table, the section table and every section's raw data.
+bool CheckPe(Image& f, std::string& error) {
+  if (!Within(f, 0, 64, "the DOS header", error)) return false;
+  const uint32_t pe = f.U32(60);
+  if (!Within(f, pe, 24, "the PE header", error)) return false;
+  char signature[4];
+  if (!f.Read(pe, signature, 4) || std::memcmp(signature, "PE\0\0", 4) != 0) return true;  // the loader's to say
+  const uint32_t sections = f.U16(pe + 6), optional = f.U16(pe + 20);
+  // A symbol table the linker left in: its records, then its strings' length and the strings.
+  if (const uint32_t symbols = f.U32(pe + 12); symbols != 0) {
+    const uint64_t strings = symbols + uint64_t{f.U32(pe + 16)} * 18;
+    if (!Within(f, strings, 4, "the symbol table", error)) return false;
+    if (!Within(f, strings, f.U32(strings), "the symbol table's strings", error)) return false;
+  }
+  const uint64_t table = uint64_t{pe} + 24 + optional;
+  if (!Within(f, table, uint64_t{sections} * 40, "the section table", error)) return false;
+  for (uint32_t i = 0; i < sections; ++i) {
+    const uint64_t s = table + uint64_t{i} * 40;
+    if (!Within(f, f.U32(s + 20), f.U32(s + 16), "section " + std::to_string(i), error)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool CheckModuleImage(const std::string& path, std::string& error) {
+  Image f(path);
+  if (!f.open()) return true;
+  uint8_t magic[5] = {};
+  if (!f.Read(0, magic, f.size() < 5 ? f.size() : 5)) return true;
+  constexpr uint8_t kElfClass32 = 1;
+  if (std::memcmp(magic, "\x7f" "ELF", 4) == 0 && magic[4] == kElfClass32) return CheckElf32(f, error);
+  if (magic[0] == 'M' && magic[1] == 'Z') return CheckPe(f, error);
+  return true;
+}
+
+}  // namespace usrhost
