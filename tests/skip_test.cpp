@@ -14,7 +14,7 @@ namespace {
 
 void SetEnv(const char* name, const std::string& value) {
 #if defined(_WIN32)
-  _putenv_s(name, value.c_str());
+  _putenv((std::string(name) + "=" + value).c_str());  // "NAME=" removes it, as an empty value does here
 #else
   setenv(name, value.c_str(), 1);
 #endif
