@@ -50,7 +50,7 @@ def main():
                 continue
             seen.add((preset, entry))
             capability, test, reason = entry.split("\t")
-            print("  %-18s %-9s %-40s %s" % (preset, capability, test, reason))
+            print("  %-18s %-9s %s: %s" % (preset, capability, test, reason))
     if not seen:
         print("  nothing")
 

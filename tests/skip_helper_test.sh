@@ -46,8 +46,8 @@ a: 3 passed, 0 failed, 2 skipped; built and passed in 3 s
 b: no test ran; FAILED while building
 total: 3 passed, 0 failed, 2 skipped
 skipped here, and why:
-  a                  cpu32     m                                        why
-  b                  cpu32     m                                        why"
+  a                  cpu32     m: why
+  b                  cpu32     m: why"
 
 echo "$passed passed, $failures failed"
 [[ $failures == 0 ]]
