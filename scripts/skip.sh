@@ -26,7 +26,7 @@ check_require() {
   done
 }
 
-required() { required_names | grep -qxE -- "all|$1"; }
+required() { grep -qxE -- "all|$1" <<<"$(required_names)"; }
 
 report() {  # skip|part CAPABILITY TEST REASON...
   local kind=$1 capability=$2 test=$3 reason
