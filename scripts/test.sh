@@ -3,9 +3,12 @@
 # wine, the native noise core, the same suites built with AddressSanitizer and
 # UndefinedBehaviorSanitizer, and a short run of each libFuzzer target.
 #   bash scripts/test.sh [PRESET...]   (only the named presets; every one when none is named)
+# VEK_REQUIRE=all, or a comma list of scripts/capabilities.txt, makes a test that would be skipped
+# for lack of one of them fail instead. At the end (also after a failure) a summary says what
+# passed in each preset, and what was skipped here and why.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+bash scripts/skip.sh check-require || exit 2
 export WINEDEBUG=-all
 # Sanitizer reports fail the run instead of only printing (ASAN_OPTIONS is set per preset below).
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
@@ -33,13 +36,29 @@ for preset in "${presets[@]}"; do
     exit 2
   fi
 done
+bash scripts/install-deps.sh
+
+# Each preset's tests append their skips to a file of its own (scripts/skip.sh, tests/skip.hpp).
+skips=$(mktemp -d)
+ran=() phase=""
+summary() {
+  local status=$?
+  [ "$status" = 0 ] || [ -z "$phase" ] || echo "FAILED while $phase" >"$skips/${ran[-1]}.result"
+  python3 scripts/test_summary.py "$skips" "${ran[@]}" || true
+  rm -rf "$skips"
+}
+trap summary EXIT
+
 for preset in "${presets[@]}"; do
   echo "=== $preset ==="
-  started=$SECONDS
+  started=$SECONDS phase=building
+  ran+=("$preset")
+  export VEK_SKIP_LOG="$skips/$preset.skips"
   if [ "$emulated" = 1 ] && [[ $preset == linux-x86-sanitize || $preset == fuzz ]]; then
     # A small quarantine too: ASan's 32-bit allocator runs out of address space sooner under qemu.
     export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:quarantine_size_mb=16
-    echo "(32-bit programs run under qemu here: no leak checking in this 32-bit sanitizer run)"
+    bash scripts/skip.sh part leaks "every test of $preset" \
+      "32-bit programs run under qemu here, where LeakSanitizer cannot stop the world it checks (no ptrace)"
   else
     export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
   fi
@@ -67,8 +86,11 @@ for preset in "${presets[@]}"; do
   # other suites stay one test at a time, so that their hang timeouts never meet a loaded machine.
   jobs=1
   [ "$preset" = fuzz ] && jobs=2
-  ctest --preset "$preset" --timeout "$test_timeout" -j "$jobs"
+  phase=testing
+  ctest --preset "$preset" --timeout "$test_timeout" -j "$jobs" --output-junit "$skips/$preset.xml"
   if [ "$preset" = windows-x86 ]; then wineserver -k || true; fi
+  echo "built and passed in $((SECONDS - started)) s" >"$skips/$preset.result"
+  phase=""
   echo "=== $preset: built and passed in $((SECONDS - started)) s ==="
 done
 echo "All test suites passed: ${presets[*]}."

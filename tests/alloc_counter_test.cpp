@@ -13,11 +13,11 @@
 namespace vektest {
 namespace {
 
-#if defined(__linux__)
-// Every way a module may reach the allocator counts, the aligned ones included. (Linux only, where
-// the counter exists.)
+#if VEK_COUNT_ALLOCATIONS
+// Every way a module may reach the allocator counts, the aligned ones included. (Only the builds
+// that have the counter have this test: the sanitizer builds lack nothing of the machine, and the
+// plain build of the same run proves it.)
 TEST(AllocationCounter, CountsEveryWayToAllocate) {
-  if (!usrhost::AllocationCountingAvailable()) GTEST_SKIP() << "no allocation counting in this build";
   void* p[8] = {};
   usrhost::StartCountingAllocations();
   p[0] = std::malloc(24);

@@ -147,6 +147,9 @@ TEST(Exports, AllTwentyOneResolveAndTheDoNothingNamesShareOneAddress) {
   EXPECT_NE(RandomLib().library.address(usrhost::kProcess), RandomLib().library.address(usrhost::kCreateLayout));
 }
 
+// ASan's stack bookkeeping misreads frames that realign a misaligned stack: the plain builds
+// (Linux and Windows) have this test, the sanitizer builds do not (nothing of the machine is missing).
+#if !defined(VEK_SANITIZE)
 // Every entry point, with the stack 4, 8 and 12 bytes off a 16-byte boundary, gives what the
 // aligned calls give.
 std::vector<float> Scenario(LoadedModule& m, int offset) {
@@ -186,17 +189,13 @@ std::vector<float> Scenario(LoadedModule& m, int offset) {
 }
 
 TEST(Exports, EveryEntryPointSurvivesAMisalignedStack) {
-#if defined(VEK_SANITIZE)
-  // ASan's stack bookkeeping misreads frames that realign a misaligned stack; the plain builds
-  // (Linux and Windows) run this test.
-  GTEST_SKIP() << "not under AddressSanitizer";
-#endif
   for (LoadedModule* m : {&ArrayLib(), &RandomLib()}) {
     const std::vector<float> aligned = Scenario(*m, 0);
     EXPECT_FALSE(aligned.empty());
     for (int offset : {4, 8, 12}) EXPECT_EQ(Scenario(*m, offset), aligned) << m->module.name << " offset " << offset;
   }
 }
+#endif
 
 }  // namespace
 }  // namespace vektest

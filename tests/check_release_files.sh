@@ -89,9 +89,10 @@ users_of_import() {  # disassembly, import address, import name
 }
 
 check_imports() {  # file, objdump -p output
-  local file=$1 dump=$2 disassembly="" symbols="" dll name address users count=0
+  local file=$1 dump=$2 disassembly="" symbols="" dll name address users count=0 read_from=" " named
   while read -r dll name; do
     count=$((count + 1))
+    read_from+="$dll "
     grep -qixF "$dll $name" <(grep -v '^\s*\(#\|$\)' "$allow_list") && continue
     [[ -n "$disassembly" ]] || disassembly=$($objdump -d -C "$file")
     [[ -n "$symbols" ]] || symbols=$(i686-w64-mingw32-nm "$file")
@@ -102,6 +103,13 @@ check_imports() {  # file, objdump -p output
   done < <(awk '/^[ \t]*DLL Name: / {dll = $3; next}
                 /^\t[0-9a-f]+\t +[0-9]+ +[^ ]+$/ && dll != "" {print dll, $NF}
                 /^$/ {dll = ""}' <<<"$dump")
+  # A parse that finds nothing would pass every check above: each DLL the import table names must
+  # have given at least one function, and a plug-in imports from some DLL.
+  named=$(sed -n 's/^\s*DLL Name: //p' <<<"$dump")
+  [[ -n "$named" ]] || say "$file: no DLL read from its import table"
+  for dll in $named; do
+    [[ "$read_from" == *" $dll "* ]] || say "$file: no function read of its imports from $dll"
+  done
   echo "$(basename "$file"): $count imports"
 }
 

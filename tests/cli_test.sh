@@ -10,6 +10,7 @@ tool="$build/tools/usrhost/usrhost"
 modules="$build/modules"
 broken="$build/broken"
 golden_dir="$(cd "$(dirname "$0")" && pwd)/golden"
+skip="$(cd "$(dirname "$0")" && pwd)/../scripts/skip.sh"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 failures=0 passed=0
@@ -180,7 +181,11 @@ probe="$broken/fp_trap_probe"
 machine_traps=1
 if [ -e "$probe" ]; then
   "${emulator[@]}" "$probe" >"$scratch/probe.out" 2>&1 </dev/null
-  case $? in 77 | 78) machine_traps=0; echo "SKIP: the --fp-env traps cases: $(cat "$scratch/probe.out")" ;; esac
+  case $? in
+    77 | 78)
+      machine_traps=0
+      bash "$skip" part traps cli "the --fp-env traps cases: $(cat "$scratch/probe.out")" || failures=$((failures + 1)) ;;
+  esac
 fi
 if [ "$machine_traps" = 1 ] && [ -e "$broken/broken_traps_on_nan.usr" ]; then
   traps="$broken/broken_traps_on_nan.usr"

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "plugin_fixture.hpp"
+#include "tests/skip.hpp"
 #include "tools/usrhost/standin/host_fp_env.hpp"
 
 namespace vektest {
@@ -54,8 +55,8 @@ std::vector<usrhost::FpEnvironment> Environments() {
 
 TEST(FpEnvironment, HostileValuesGiveTheDefaultBitsInEveryEnvironment) {
   if (!usrhost::FpTrapsAreRaised()) {
-    std::printf("note: this CPU or emulator does not trap unmasked floating-point exceptions, so the trap\n"
-                "      cases here prove only that no flag is left behind (the native guard test runs them)\n");
+    VEK_SKIP_PART("traps", "this CPU or emulator does not trap unmasked floating-point exceptions, so the trap cases "
+                           "here prove only that no flag is left behind (the native guard test runs them)");
   }
   for (LoadedModule* m : {&RandomLib(), &ArrayLib()}) {
     const std::vector<uint32_t> expected = RunEverywhere(*m, usrhost::FpPresets().front().environment);

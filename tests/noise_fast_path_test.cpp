@@ -12,6 +12,7 @@
 #include "noise/plain_evaluation.hpp"
 #include "noise/reference_evaluation.hpp"
 #include "noise/table_index.hpp"
+#include "tests/skip.hpp"
 
 namespace vek {
 namespace {
@@ -156,7 +157,7 @@ TEST(FastPath, FlatNumeratorsAreTheTermNumeratorsOfTheEntries) {
 TEST(FastPath, ScalarKernelMatchesThePlainVersion) { CompareKernels(NoiseKernel::kScalar, 200000); }
 TEST(FastPath, Sse2KernelMatchesThePlainVersion) { CompareKernels(NoiseKernel::kSse2, 1000000); }
 TEST(FastPath, AvxKernelMatchesThePlainVersion) {
-  if (!CpuHasAvx()) GTEST_SKIP() << "this CPU has no AVX";
+  if (!CpuHasAvx()) VEK_SKIP("avx", "this CPU has no AVX");
   CompareKernels(NoiseKernel::kAvx, 1000000);
 }
 

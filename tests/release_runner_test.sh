@@ -16,8 +16,7 @@ done
 # here can be shown: skipped, with its reason.
 probe=$("$runner" call "$faults" Answer 2>&1); rc=$?
 if [[ $rc == 77 ]]; then
-  echo "skipped: $probe"
-  exit 77
+  exec bash "$(dirname "$0")/../scripts/skip.sh" skip compat release_runner "${probe#release_runner: }"
 fi
 
 # expect STATUS PATTERN ARGS...: the runner exits with STATUS and its stderr matches PATTERN.

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "plugin_fixture.hpp"
+#include "tests/skip.hpp"
 #include "tools/usrhost/validation/subprocess.hpp"
 #include "tools/usrhost/validation/validator.hpp"
 
@@ -247,7 +248,7 @@ TEST(Validator, FindsAnExceptionRaisedIntoTheHost) {
 #else
   const usrhost::ChildResult probe = usrhost::RunChild({"broken/fp_trap_probe"}, 60);
 #endif
-  if (!probe.crashed) GTEST_SKIP() << probe.output;
+  if (!probe.crashed) VEK_SKIP("traps", probe.output);
   const std::string file = "broken/broken_traps_on_nan.usr";
   const Report r = Validate(file, {"--check", "abi.fp-environment"});
   EXPECT_EQ(r.exitCode, 1);

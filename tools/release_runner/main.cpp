@@ -2,6 +2,7 @@
 //   release_runner check DIR    golden and hostile sessions in every host FP environment
 //   release_runner bench DIR    the plug-ins against plain code, workload by workload
 //   release_runner call DLL FN  one export called with no arguments (for the runner's own tests)
+//   release_runner probe        whether this machine runs 32-bit code here at all (77 if not)
 // Exit status: 0 success, 1 a check failed or the module faulted, trapped or hung, 2 usage or
 // input error (a file that cannot be read or loaded, an import the runner does not provide), 77
 // this machine cannot run 32-bit code in a 64-bit process at all (nothing was run; a test skips).
@@ -77,6 +78,7 @@ int main(int argc, char** argv) {
   CLI::App* callCmd = app.add_subcommand("call", "Load a DLL and call one export with no arguments");
   callCmd->add_option("dll", dll, "The DLL")->required();
   callCmd->add_option("function", function, "The export")->required();
+  CLI::App* probeCmd = app.add_subcommand("probe", "Whether this machine runs 32-bit code in this process (77 if not)");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -101,6 +103,10 @@ int main(int argc, char** argv) {
     if (!guest.cannotRunHere()) InputError(error);
     std::fprintf(stderr, "release_runner: %s\n", error.c_str());
     return kCannotRunHere;
+  }
+  if (*probeCmd) {
+    std::printf("32-bit code runs in this process\n");
+    return usrhost::kExitOk;
   }
   auto load = [&](runner::Module& m, const std::string& path) {
     if (occupyBase) OccupyBase(path);

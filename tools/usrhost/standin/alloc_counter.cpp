@@ -1,7 +1,6 @@
 #include "tools/usrhost/standin/alloc_counter.hpp"
 
-#if defined(__linux__) && !defined(VEK_SANITIZE)
-#define VEK_COUNT_ALLOCATIONS 1
+#if VEK_COUNT_ALLOCATIONS
 #include <cerrno>
 #include <cstdlib>
 #include <new>

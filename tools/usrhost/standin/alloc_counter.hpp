@@ -4,6 +4,11 @@
 // library's own).
 #include <cstddef>
 
+// Where the counter exists: a sanitizer replaces the allocator functions itself.
+#if defined(__linux__) && !defined(VEK_SANITIZE)
+#define VEK_COUNT_ALLOCATIONS 1
+#endif
+
 namespace usrhost {
 
 bool AllocationCountingAvailable();
