@@ -7,10 +7,10 @@
 #include "fuzz/fuzz_input.hpp"
 #include "host/abi.hpp"
 #include "host/fp_registers.hpp"
+#include "tools/hostkit/service_rules.hpp"
 
 namespace {
 
-constexpr EventHandle kHandleBase = 0x1000;
 constexpr int32_t kMaxParams = 32;
 
 struct Param {
@@ -26,33 +26,48 @@ struct MiniHost {
 };
 MiniHost* g_host = nullptr;
 
-Param& Resolve(EventHandle h) {
-  const uint32_t index = h - kHandleBase;
-  if (g_host == nullptr || index >= static_cast<uint32_t>(g_host->count)) __builtin_trap();
-  return g_host->params[index];
+// The handle's parameter and what it is to the shared service rules; an unknown handle has none.
+Param* Resolve(EventHandle h, hostkit::SlotRole& role) {
+  const int32_t slot = g_host == nullptr ? -1 : hostkit::SlotOfHandle(h, static_cast<uint32_t>(g_host->count));
+  if (slot < 0) {
+    role = hostkit::kUnknownSlot;
+    return nullptr;
+  }
+  Param& p = g_host->params[slot];
+  role = p.info.kind == kParamArray ? hostkit::kArraySlot : p.info.isOutput == 1 ? hostkit::kOutputSlot
+                                                                                 : hostkit::kInputSlot;
+  return &p;
+}
+// Any misuse the rules find stops the run.
+void Require(hostkit::Misuse m) {
+  if (m != hostkit::kNoMisuse) __builtin_trap();
 }
 
 void SetArrayLength(EventHandle h, int32_t length) {
-  Param& p = Resolve(h);
-  if (p.info.kind != kParamArray || p.info.isOutput != 1 || length < 0 || length > 1 << 16) __builtin_trap();
-  p.array.assign(static_cast<size_t>(length), 0.0f);
+  hostkit::SlotRole role;
+  Param* p = Resolve(h, role);
+  Require(hostkit::SetArrayLengthRule(role, length));
+  p->array.assign(static_cast<size_t>(length), 0.0f);
 }
 void SetValue(EventHandle h, float v) {
-  Param& p = Resolve(h);
-  if (p.info.isOutput != 1 || p.info.kind == kParamArray) __builtin_trap();
-  p.value = v;
-  p.wrote = true;
+  hostkit::SlotRole role;
+  Param* p = Resolve(h, role);
+  Require(hostkit::SetValueRule(role));
+  p->value = v;
+  p->wrote = true;
 }
 float GetValue(EventHandle h) {
-  Param& p = Resolve(h);
-  if (p.info.isOutput == 1) __builtin_trap();
-  return p.value;
+  hostkit::SlotRole role;
+  Param* p = Resolve(h, role);
+  Require(hostkit::GetValueRule(role));
+  return p->value;
 }
 void SetArrayElement(EventHandle h, int32_t index, float v) {
-  Param& p = Resolve(h);
-  if (p.info.kind != kParamArray || index < 0 || static_cast<size_t>(index) >= p.array.size()) __builtin_trap();
-  p.array[static_cast<size_t>(index)] = v;
-  p.wrote = true;
+  hostkit::SlotRole role;
+  Param* p = Resolve(h, role);
+  Require(hostkit::SetArrayElementRule(role, index, p == nullptr ? 0 : static_cast<int32_t>(p->array.size())));
+  p->array[static_cast<size_t>(index)] = v;
+  p->wrote = true;
 }
 void Unused() { __builtin_trap(); }
 
@@ -118,7 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   void* instance = nullptr;
   Create(&instance);
   if (instance == nullptr) __builtin_trap();
-  for (int32_t i = 0; i < host.count; ++i) SetEventAddress(instance, i, kHandleBase + static_cast<EventHandle>(i));
+  for (int32_t i = 0; i < host.count; ++i) SetEventAddress(instance, i, hostkit::HandleOfSlot(static_cast<uint32_t>(i)));
   InitModule(instance, &services, 1);
   CheckX87StackEmpty();
 

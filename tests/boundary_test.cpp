@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "plugin_fixture.hpp"
-#include "tools/usrhost/standin/stack_thunk.hpp"
+#include "tools/hostkit/stack_thunk.hpp"
 
 namespace vektest {
 namespace {
@@ -179,11 +179,11 @@ std::vector<float> Scenario(LoadedModule& m, int offset) {
   uint8_t record[usrhost::kRecordBytes] = {};
   const uint32_t infoArgs[3] = {0, 0, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(record))};
   const uint32_t paramArgs[3] = {0, 2, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(record))};
-  EXPECT_EQ(usrhost::CallWithStackOffset(m.library.address(usrhost::kGetSDKVersion), none, 0, offset), 5u);
-  EXPECT_EQ(usrhost::CallWithStackOffset(m.library.address(usrhost::kGetImplementation), none, 0, offset), 1u);
-  EXPECT_EQ(usrhost::CallWithStackOffset(m.library.address(usrhost::kGetChunkLen), none, 1, offset), 0u);
-  usrhost::CallWithStackOffset(m.library.address(usrhost::kGetModuleInfo), infoArgs, 3, offset);
-  usrhost::CallWithStackOffset(m.library.address(usrhost::kGetParamInfo), paramArgs, 3, offset);
+  EXPECT_EQ(hostkit::CallWithStackOffset(m.library.address(usrhost::kGetSDKVersion), none, 0, offset), 5u);
+  EXPECT_EQ(hostkit::CallWithStackOffset(m.library.address(usrhost::kGetImplementation), none, 0, offset), 1u);
+  EXPECT_EQ(hostkit::CallWithStackOffset(m.library.address(usrhost::kGetChunkLen), none, 1, offset), 0u);
+  hostkit::CallWithStackOffset(m.library.address(usrhost::kGetModuleInfo), infoArgs, 3, offset);
+  hostkit::CallWithStackOffset(m.library.address(usrhost::kGetParamInfo), paramArgs, 3, offset);
   EXPECT_TRUE(in.misuse().empty());
   return seen;
 }

@@ -110,9 +110,9 @@ bool RunBenchTable(const Module& random, const Module& array, const BenchOptions
     const char* outputs[2] = {w.array ? "Float Out" : "Output", w.array ? "Integer Out" : nullptr};
     for (int k = 0; k < 2 && outputs[k] != nullptr; ++k) {
       b.pluginOut[k] = in.handle(m.Find(outputs[k]));
-      b.plainOut[k] = HandleOfSlot(plainSlots[k]);
+      b.plainOut[k] = hostkit::HandleOfSlot(plainSlots[k]);
       Slot& slot = shared.slots[plainSlots[k]];
-      slot = {0.0f, w.array ? kSlotArray : kSlotOutput, 0, 0};
+      slot = {0.0f, w.array ? hostkit::kArraySlot : hostkit::kOutputSlot, 0, 0};
       if (w.array) slot.array = guest.header().arrays + (kArrayBuffers - 2 + k) * kArrayStride;
     }
     std::memset(table, 0, sizeof *table);
@@ -127,7 +127,7 @@ bool RunBenchTable(const Module& random, const Module& array, const BenchOptions
     seconds += Seconds() - s0;
     rows.push_back({&w, b.pluginTicks, b.plainTicks, b.calls, b.compared, b.differing});
     for (const std::string& p : in.problems()) err << "release_runner: " << m.name() << ": " << p << "\n";
-    for (uint32_t s : plainSlots) shared.slots[s].kind = kSlotUnused;
+    for (uint32_t s : plainSlots) shared.slots[s].kind = hostkit::kUnknownSlot;
   }
   // The TSC's rate, from the whole run against the monotonic clock.
   const double nsPerTick = seconds * 1e9 / ticks;

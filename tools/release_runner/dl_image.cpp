@@ -2,7 +2,7 @@
 #include <dlfcn.h>
 
 #include "tools/release_runner/library_image.hpp"
-#include "tools/usrhost/standin/stack_thunk.hpp"
+#include "tools/hostkit/stack_thunk.hpp"
 
 namespace runner {
 
@@ -30,7 +30,7 @@ uint32_t LibraryImage::Export(const std::string& name) const {
 }
 
 uint32_t LibraryImage::Call(uint32_t function, std::initializer_list<uint32_t> args, const char*) const {
-  return usrhost::CallWithStackOffset(GuestImage::At<const void>(function), args.begin(), static_cast<int>(args.size()), 0);
+  return hostkit::CallWithStackOffset(GuestImage::At<const void>(function), args.begin(), static_cast<int>(args.size()), 0);
 }
 
 }  // namespace runner

@@ -3,11 +3,14 @@
 //   release_runner bench DIR    the plug-ins against plain code, workload by workload
 //   release_runner call DLL FN  one export called with no arguments (for the runner's own tests)
 //   release_runner probe        whether this machine runs 32-bit code here at all (77 if not)
-// Exit status: 0 success, 1 a check failed or the module faulted, trapped or hung, 2 usage or
-// input error (a file that cannot be read or loaded, an import the runner does not provide), 77
-// this machine cannot run 32-bit code in a 64-bit process at all (nothing was run; a test skips).
+// Exit status, as usrhost's (tools/hostkit/exit_status.hpp): 0 success, 1 a check failed (bits
+// differ) or the module faulted, trapped or hung, 2 usage or input error (a file that cannot be
+// read, parsed or loaded, an import the runner does not provide), 3 the module misused the host
+// (services, floating-point environment), 77 this machine cannot run 32-bit code in a 64-bit
+// process at all (nothing was run; a test skips). Of several, the highest but 77.
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -19,17 +22,13 @@
 #include "tools/release_runner/guest_image.hpp"
 #include "tools/release_runner/pe_headers.hpp"
 #include "tools/release_runner/release_check.hpp"
-#include "tools/usrhost/standin/exit_status.hpp"
+#include "tools/hostkit/exit_status.hpp"
 
 namespace {
 
-constexpr int kInputError = usrhost::kExitUsage;
-// The status test harnesses read as "skipped".
-constexpr int kCannotRunHere = 77;
-
 [[noreturn]] void InputError(const std::string& error) {
   std::fprintf(stderr, "release_runner: %s\n", error.c_str());
-  std::exit(kInputError);
+  std::exit(hostkit::kExitUsage);
 }
 
 // Takes a DLL's preferred base away, so that the loader must relocate it.
@@ -84,7 +83,7 @@ int main(int argc, char** argv) {
   } catch (const CLI::ParseError& e) {
     if (e.get_exit_code() == 0) return app.exit(e);
     std::fprintf(stderr, "release_runner: %s\n", e.what());
-    return kInputError;
+    return hostkit::kExitUsage;
   }
 
   if (!benchEnv.empty()) {
@@ -92,7 +91,7 @@ int main(int argc, char** argv) {
     std::string error;
     if (!usrhost::ParseFpEnvironment(benchEnv, env, error)) {
       std::fprintf(stderr, "release_runner: --fp-env: %s\n", error.c_str());
-      return kInputError;
+      return hostkit::kExitUsage;
     }
     bench.hostEnv = env;
   }
@@ -102,11 +101,11 @@ int main(int argc, char** argv) {
   if (!guest.Load(error)) {
     if (!guest.cannotRunHere()) InputError(error);
     std::fprintf(stderr, "release_runner: %s\n", error.c_str());
-    return kCannotRunHere;
+    return hostkit::kExitCannotRunHere;
   }
   if (*probeCmd) {
     std::printf("32-bit code runs in this process\n");
-    return usrhost::kExitOk;
+    return hostkit::kExitOk;
   }
   auto load = [&](runner::Module& m, const std::string& path) {
     if (occupyBase) OccupyBase(path);
@@ -126,19 +125,20 @@ int main(int argc, char** argv) {
     const uint32_t result = image.Call(address, {}, function.c_str());
     std::printf("%s loaded at 0x%08x (image base 0x%08x): %s returned %u\n", image.name().c_str(), image.base(),
                 image.preferredBase(), function.c_str(), result);
-    return usrhost::kExitOk;
+    return hostkit::kExitOk;
   }
 
   runner::Module random, array;
   load(random, dir + "/Vek_Random.usr");
   load(array, dir + "/Vek_Random_Array.usr");
-  bool ok;
+  int status;
   if (*checkCmd) {
-    ok = runner::CheckModule(random, goldenDir + "/Vek_Random.golden.json", check, std::cout, std::cerr);
-    ok = runner::CheckModule(array, goldenDir + "/Vek_Random_Array.golden.json", check, std::cout, std::cerr) && ok;
+    status = runner::CheckModule(random, goldenDir + "/Vek_Random.golden.json", check, std::cout, std::cerr);
+    status = std::max(status, runner::CheckModule(array, goldenDir + "/Vek_Random_Array.golden.json", check,
+                                                  std::cout, std::cerr));
   } else {
-    ok = runner::RunBenchTable(random, array, bench, std::cout, std::cerr);
+    status = runner::RunBenchTable(random, array, bench, std::cout, std::cerr) ? hostkit::kExitOk : hostkit::kExitFailed;
   }
   std::cout.flush();
-  return ok ? usrhost::kExitOk : usrhost::kExitFailed;
+  return status;
 }

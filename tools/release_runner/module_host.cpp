@@ -1,8 +1,10 @@
 #include "tools/release_runner/module_host.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
+#include "tools/hostkit/misuse_text.hpp"
 #include "tools/release_runner/guest/guest_abi.hpp"
 #include "tools/usrhost/standin/float_bits.hpp"
 #include "tools/usrhost/standin/host_fp_env.hpp"
@@ -12,16 +14,6 @@ namespace runner {
 #define RUNNER_ENTRY_NAME(name) #name,
 const char* const kEntryPointNames[kEntryPointCount] = {USR_ENTRY_POINT_LIST(RUNNER_ENTRY_NAME, RUNNER_ENTRY_NAME)};
 #undef RUNNER_ENTRY_NAME
-
-std::string DescribeMisuse(const Shared& s) {
-  static const char* const kWhat[] = {"no misuse", "a service called with an unknown handle", "GetValue on an output",
-                                      "SetValue on a parameter that is no output", "an array service on a scalar",
-                                      "SetArrayElement beyond the array's length", "SetArrayLength out of range",
-                                      "a call to a host service modules must not use"};
-  const uint32_t what = s.firstMisuse < sizeof kWhat / sizeof kWhat[0] ? s.firstMisuse : 0;
-  return std::string(kWhat[what]) + " (handle " + usrhost::HexWord(s.misuseHandle) + ", index " + std::to_string(s.misuseIndex) +
-         ")";
-}
 
 bool Module::Load(const GuestImage& guest, const std::string& path, std::string& error) {
   guest_ = &guest;
@@ -72,7 +64,7 @@ Instance::Instance(const Module& module, uint32_t firstSlot, uint32_t firstArray
   for (size_t i = 0; i < module.params().size(); ++i) {
     const Param& p = module.params()[i];
     Slot& slot = s.slots[firstSlot + i];
-    slot = {p.initial, p.isArray ? kSlotArray : p.isOutput ? kSlotOutput : kSlotInput, 0, 0};
+    slot = {p.initial, p.isArray ? hostkit::kArraySlot : p.isOutput ? hostkit::kOutputSlot : hostkit::kInputSlot, 0, 0};
     if (p.isArray) slot.array = module.guest().header().arrays + (array++) * kArrayStride;
   }
 }
@@ -80,7 +72,14 @@ Instance::Instance(const Module& module, uint32_t firstSlot, uint32_t firstArray
 Instance::~Instance() {
   Destroy();
   Shared& s = module_.guest().shared();
-  for (size_t i = 0; i < module_.params().size(); ++i) s.slots[firstSlot_ + i].kind = kSlotUnused;
+  for (size_t i = 0; i < module_.params().size(); ++i) s.slots[firstSlot_ + i].kind = hostkit::kUnknownSlot;
+}
+
+std::string Instance::NameOf(uint32_t handle) const {
+  const int32_t slot = hostkit::SlotOfHandle(handle, kSlotCount);
+  const int32_t param = slot - static_cast<int32_t>(firstSlot_);
+  if (slot < 0 || param < 0 || param >= static_cast<int32_t>(module_.params().size())) return "";
+  return "\"" + module_.params()[static_cast<size_t>(param)].caption + "\"";
 }
 
 uint32_t Instance::Call(EntryPoint e, std::initializer_list<uint32_t> args) {
@@ -101,7 +100,13 @@ uint32_t Instance::Call(EntryPoint e, std::initializer_list<uint32_t> args) {
     problems_.push_back(where + ": " + usrhost::DescribeFpChange(c.loaded, c.after));
   }
   if (s.misuseCount != misuse) {
-    problems_.push_back(where + ": misused the host: " + DescribeMisuse(s));
+    const uint32_t kept = std::min(s.misuseCount, kMisuseKept);
+    for (uint32_t i = misuse; i < kept; ++i) {
+      problems_.push_back(where + ": misused the host: " + hostkit::MisuseText(s.misuse[i], NameOf(s.misuse[i].handle), kEntryPointNames[e]));
+    }
+    if (s.misuseCount > kMisuseKept) {
+      problems_.push_back(where + ": misused the host " + std::to_string(s.misuseCount - kMisuseKept) + " more times");
+    }
     s.misuseCount = 0;
   }
   return c.result;

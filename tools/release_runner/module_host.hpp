@@ -73,13 +73,15 @@ class Instance {
   Dump Snapshot() const;
 
   uint32_t pointer() const { return pointer_; }
-  uint32_t handle(int32_t param) const { return HandleOfSlot(firstSlot_ + static_cast<uint32_t>(param)); }
+  uint32_t handle(int32_t param) const { return hostkit::HandleOfSlot(firstSlot_ + static_cast<uint32_t>(param)); }
   uint32_t message(int32_t param);  // a CallbackMessage for `param` in guest memory
   // What went wrong so far: environment changes, misuse, a Create that failed. Empty when sound.
   const std::vector<std::string>& problems() const { return problems_; }
 
  private:
   uint32_t Call(EntryPoint e, std::initializer_list<uint32_t> args);
+  // The parameter of this instance a handle names, quoted, as a misuse report names it.
+  std::string NameOf(uint32_t handle) const;
 
   const Module& module_;
   uint32_t firstSlot_;
@@ -89,7 +91,5 @@ class Instance {
   const std::string* session_ = nullptr;
   std::vector<std::string> problems_;
 };
-
-std::string DescribeMisuse(const Shared& shared);
 
 }  // namespace runner

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tools/hostkit/exit_status.hpp"
 #include "tools/release_runner/session.hpp"
 #include "tools/usrhost/sessions/golden_text.hpp"
 #include "tools/usrhost/standin/host_fp_env.hpp"
@@ -83,16 +84,16 @@ std::string FirstDifference(const std::vector<Dump>& got, const std::vector<Dump
 
 }  // namespace
 
-bool CheckModule(const Module& module, const std::string& goldenPath, const CheckOptions& options, std::ostream& out,
-                 std::ostream& err) {
+int CheckModule(const Module& module, const std::string& goldenPath, const CheckOptions& options, std::ostream& out,
+                std::ostream& err) {
   std::vector<Golden> golden;
   std::string error;
   if (!ReadGolden(goldenPath, golden, error)) {
     err << "release_runner: " << error << "\n";
-    return false;
+    return hostkit::kExitUsage;
   }
   const std::vector<Session> hostile = HostileSessions(module);
-  bool ok = true;
+  bool differ = false, misused = false, unusable = false;
   auto run = [&](const Session& s, std::optional<vek::FpRegisters> env, int offset, const std::string& label,
                  std::vector<Dump>& dumps) {
     const std::string context = "session " + s.name + ", fp-env " + label + ", stack offset " + std::to_string(offset);
@@ -101,16 +102,18 @@ bool CheckModule(const Module& module, const std::string& goldenPath, const Chec
     in.set_stack_offset(offset);
     in.set_session(&context);
     std::string why;
-    if (!in.Start() || !RunSession(module, in, s, dumps, why)) {
-      err << "release_runner: " << module.name() << ": " << (why.empty() ? context : why) << "\n";
-      ok = false;
+    // A Create that failed is the module's (its problem is noted below); a session that names what
+    // the module lacks is the golden file's.
+    if (in.Start() && !RunSession(module, in, s, dumps, why)) {
+      err << "release_runner: " << module.name() << ": " << why << "\n";
+      unusable = true;
     }
     // The first problem of a session says what; the rest would repeat it call after call.
     if (!in.problems().empty()) {
       err << "release_runner: " << module.name() << ": " << in.problems().front();
       if (in.problems().size() > 1) err << " (and " << in.problems().size() - 1 << " more calls in this session)";
       err << "\n";
-      ok = false;
+      misused = true;
     }
   };
 
@@ -132,7 +135,7 @@ bool CheckModule(const Module& module, const std::string& goldenPath, const Chec
       const std::string diff = FirstDifference(got, want);
       if (diff.empty()) return;
       ++differing;
-      ok = false;
+      differ = true;
       err << "release_runner: " << module.name() << ": session " << s.name << ", fp-env " << preset.name
           << ", stack offset " << options.stackOffset << ": bits differ from " << against << ": " << diff << "\n";
     };
@@ -142,7 +145,9 @@ bool CheckModule(const Module& module, const std::string& goldenPath, const Chec
         << golden.size() << " golden and " << hostile.size() << " hostile sessions, "
         << (differing == 0 ? "same bits" : std::to_string(differing) + " differing") << "\n";
   }
-  return ok;
+  if (misused) return hostkit::kExitMisuse;
+  if (unusable) return hostkit::kExitUsage;
+  return differ ? hostkit::kExitFailed : hostkit::kExitOk;
 }
 
 }  // namespace runner

@@ -15,8 +15,10 @@ struct CheckOptions {
   int stackOffset = 4;
 };
 
-// Prints one line per environment to `out`, problems to `err`; true when everything held.
-bool CheckModule(const Module& module, const std::string& goldenPath, const CheckOptions& options, std::ostream& out,
+// Prints one line per environment to `out`, problems to `err`. Returns the exit status: kExitOk when
+// everything held, kExitUsage for a golden file that cannot be read, kExitMisuse when the module
+// misused the host, kExitFailed when bits differ.
+int CheckModule(const Module& module, const std::string& goldenPath, const CheckOptions& options, std::ostream& out,
                  std::ostream& err);
 
 }  // namespace runner

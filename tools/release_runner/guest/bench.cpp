@@ -5,7 +5,7 @@
 #include "host/abi.hpp"
 #include "noise/plain_evaluation.hpp"
 #include "tools/release_runner/guest/runtime.hpp"
-#include "tools/usrhost/standin/stack_thunk.hpp"
+#include "tools/hostkit/stack_thunk.hpp"
 
 namespace runner {
 
@@ -25,7 +25,7 @@ uint32_t Bits(float v) {
   return u;
 }
 
-Slot& SlotOf(uint32_t handle) { return Guest().slots[(handle - kFirstHandle) / kHandleSpacing]; }
+Slot& SlotOf(uint32_t handle) { return Guest().slots[hostkit::SlotOfHandle(handle, kSlotCount)]; }
 
 // The settings as read, through the service pointer, in the order the module reads them.
 struct Read {
@@ -87,10 +87,10 @@ struct Sides {
     if (b.kind == kBenchProcess) {
       SlotOf(b.settings[kInput]).value = x;
       x += 0.37f;
-      usrhost::CallWithStackOffset(reinterpret_cast<const void*>(b.function), &b.instance, 1, 0);
+      hostkit::CallWithStackOffset(reinterpret_cast<const void*>(b.function), &b.instance, 1, 0);
     } else {
       const uint32_t args[2] = {b.instance, b.message};
-      usrhost::CallWithStackOffset(reinterpret_cast<const void*>(b.function), args, 2, 0);
+      hostkit::CallWithStackOffset(reinterpret_cast<const void*>(b.function), args, 2, 0);
     }
   }
   void Plain() {
@@ -99,7 +99,7 @@ struct Sides {
       y += 0.37f;
     }
     const uint32_t arg = reinterpret_cast<uint32_t>(&b);
-    usrhost::CallWithStackOffset(reinterpret_cast<const void*>(b.kind == kBenchProcess ? &PlainProcess : &PlainFill),
+    hostkit::CallWithStackOffset(reinterpret_cast<const void*>(b.kind == kBenchProcess ? &PlainProcess : &PlainFill),
                                  &arg, 1, 0);
   }
   void Compare() {

@@ -2,7 +2,7 @@
 #include "noise/random_table.hpp"
 #include "tools/release_runner/guest/bench.hpp"
 #include "tools/release_runner/guest/runtime.hpp"
-#include "tools/usrhost/standin/stack_thunk.hpp"
+#include "tools/hostkit/stack_thunk.hpp"
 
 namespace runner {
 
@@ -27,7 +27,7 @@ extern "C" void GuestDispatch(runner::Shared* shared) {
         vek::LoadFpRegisters(c.hostEnv);
         c.loaded = vek::ReadFpRegisters();
       }
-      c.result = usrhost::CallWithStackOffset(reinterpret_cast<const void*>(c.function), c.args,
+      c.result = hostkit::CallWithStackOffset(reinterpret_cast<const void*>(c.function), c.args,
                                               static_cast<int>(c.argCount), c.stackOffset);
       c.after = vek::ReadFpRegisters();
       vek::LoadFpRegisters(vek::kOwnFpRegisters);

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "host/fp_registers.hpp"
+#include "tools/hostkit/service_rules.hpp"
 
 namespace runner {
 
@@ -12,15 +13,14 @@ constexpr uint32_t kGuestBase = 0x20000000;   // where guest.ld links the guest 
 constexpr uint32_t kGuestMagic = 0x54534756;  // "VGST"
 constexpr uint16_t kThreadBlockSelector = 7;  // LDT entry 0, privilege 3: the thread block in fs
 
-// Handles as the host stand-in spaces them, so that an off-by-one handle is unknown.
-constexpr uint32_t kFirstHandle = 0x48000010;
-constexpr uint32_t kHandleSpacing = 0x10;
+// Slot n has the handle hostkit::HandleOfSlot(n), as every host spaces them.
 constexpr uint32_t kSlotCount = 128;
 constexpr uint32_t kArrayBuffers = 8;
-constexpr int32_t kMaxArrayLength = 1 << 16;
 // Buffers a power of two apart would share cache sets with each other and with the tables; a
 // host's separately allocated arrays do not.
-constexpr uint32_t kArrayStride = kMaxArrayLength * 4u + 0x2440u;
+constexpr uint32_t kArrayStride = hostkit::kMaxArrayLength * 4u + 0x2440u;
+// The misuse kept in full for the report; the count goes on.
+constexpr uint32_t kMisuseKept = 16;
 constexpr uint32_t kMaxArgs = 6;
 constexpr uint32_t kScratchBytes = 4096;
 
@@ -31,25 +31,12 @@ struct GuestExport {
   uint32_t address;
 };
 
-enum SlotKind : uint32_t { kSlotUnused, kSlotInput, kSlotOutput, kSlotArray };
-
 // A parameter's value as the host keeps it, reached through its handle.
 struct Slot {
   float value;
-  uint32_t kind;   // SlotKind
+  uint32_t kind;   // hostkit::SlotRole; kUnknownSlot for a slot no instance holds
   int32_t length;  // arrays: the length the module set
-  uint32_t array;  // arrays: guest address of kMaxArrayLength floats
-};
-
-enum Misuse : uint32_t {
-  kNoMisuse,
-  kUnknownHandle,
-  kReadOfOutput,
-  kWriteOfNonOutput,
-  kArrayServiceOnScalar,
-  kArrayIndexOutOfRange,
-  kArrayLengthOutOfRange,
-  kUnusedService,
+  uint32_t array;  // arrays: guest address of hostkit::kMaxArrayLength floats
 };
 
 // One call into the module, under the host's environment when hostEnvSet, the stack `stackOffset`
@@ -136,10 +123,8 @@ struct Shared {
   DescribeRecord describe;
   uint32_t services;  // the host's service table, 28 entries
   Slot slots[kSlotCount];
-  uint32_t misuseCount;
-  uint32_t firstMisuse;  // Misuse
-  uint32_t misuseHandle;
-  int32_t misuseIndex;
+  uint32_t misuseCount;                        // since the x86_64 side last cleared it
+  hostkit::MisuseEvent misuse[kMisuseKept];  // the first kMisuseKept of them
   uint32_t stop;  // Stop
   uint32_t heapUsed;
   alignas(8) uint8_t scratch[kScratchBytes];  // records the x86_64 side hands to the module
@@ -156,10 +141,8 @@ struct GuestHeader {
   uint32_t stackTop;
   uint32_t stackBottom;
   uint32_t threadBlock;  // 4 KB, the module's view of its thread
-  uint32_t arrays;       // kArrayBuffers buffers of kMaxArrayLength floats, kArrayStride apart
+  uint32_t arrays;       // kArrayBuffers buffers of hostkit::kMaxArrayLength floats, kArrayStride apart
   uint32_t plainTable;   // the plain side's RandomTable
 };
-
-constexpr uint32_t HandleOfSlot(uint32_t slot) { return kFirstHandle + slot * kHandleSpacing; }
 
 }  // namespace runner

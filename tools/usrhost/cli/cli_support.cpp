@@ -13,7 +13,7 @@ namespace usrhost {
 
 int Error(const std::string& what) {
   std::cerr << "usrhost: " << what << "\n";
-  return kExitUsage;
+  return hostkit::kExitUsage;
 }
 
 void Warn(const std::string& what) { std::cerr << "usrhost: warning: " << what << "\n"; }
@@ -25,23 +25,23 @@ int OpenModule(const std::string& path, PluginLibrary& library, ModuleDescriptio
   module = Describe(library);
   // The stand-in survived the calls; a host would not have.
   for (const std::string& s : library.stackFaults()) std::cerr << "usrhost: misuse: " << s << "\n";
-  return library.stackFaults().empty() ? kExitOk : kExitMisuse;
+  return library.stackFaults().empty() ? hostkit::kExitOk : hostkit::kExitMisuse;
 }
 
 int ReportMisuse(const Instance& instance) {
   for (const std::string& s : CountedMisuse(instance.misuse())) std::cerr << "usrhost: misuse: " << s << "\n";
-  return instance.misuse().empty() ? kExitOk : kExitMisuse;
+  return instance.misuse().empty() ? hostkit::kExitOk : hostkit::kExitMisuse;
 }
 
 int Fail(FailureKind kind, const std::string& error) {
   Error(error);
-  return kind == FailureKind::kMisuse ? kExitMisuse : kExitUsage;
+  return kind == FailureKind::kMisuse ? hostkit::kExitMisuse : hostkit::kExitUsage;
 }
 
 int Commit(OutputFile& out) {
   std::string error;
   if (!out.Commit(error)) return Error(error);
-  return static_cast<int>(kExitOk);
+  return static_cast<int>(hostkit::kExitOk);
 }
 
 int FinishOutput(int status) {
@@ -49,7 +49,7 @@ int FinishOutput(int status) {
   const bool written = std::cout.good() && std::fflush(stdout) == 0 && std::ferror(stdout) == 0;
   // A failure said already (a usage error, misuse) stands: one line for the first thing that went
   // wrong.
-  if (written || (status != kExitOk && status != kExitFailed)) return status;
+  if (written || (status != hostkit::kExitOk && status != hostkit::kExitFailed)) return status;
   return Error("cannot write to standard output");
 }
 

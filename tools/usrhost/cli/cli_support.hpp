@@ -10,7 +10,7 @@
 #include <CLI/CLI.hpp>
 
 #include "tools/usrhost/standin/discovery.hpp"
-#include "tools/usrhost/standin/exit_status.hpp"
+#include "tools/hostkit/exit_status.hpp"
 #include "tools/usrhost/standin/host_fp_env.hpp"
 #include "tools/usrhost/standin/instance.hpp"
 #include "tools/usrhost/sessions/output_file.hpp"
@@ -18,21 +18,21 @@
 namespace usrhost {
 
 
-// "usrhost: <what>" on stderr; returns kExitUsage so that callers can `return Error(...)`.
+// "usrhost: <what>" on stderr; returns hostkit::kExitUsage so that callers can `return Error(...)`.
 int Error(const std::string& what);
 void Warn(const std::string& what);
 
-// Loads a module and reads its declaration: kExitOk, or says why in one line and returns the exit
-// status (kExitMisuse when discovery found entry points of the wrong calling convention).
+// Loads a module and reads its declaration: hostkit::kExitOk, or says why in one line and returns the exit
+// status (hostkit::kExitMisuse when discovery found entry points of the wrong calling convention).
 int OpenModule(const std::string& path, PluginLibrary& library, ModuleDescription& module);
 
 // Every misuse the instance recorded, one line each (a repeated one once, with its count);
-// kExitMisuse if any.
+// hostkit::kExitMisuse if any.
 int ReportMisuse(const Instance& instance);
-// Says what failed in one line and returns its exit status: kExitMisuse when the module misused
-// the host, else kExitUsage.
+// Says what failed in one line and returns its exit status: hostkit::kExitMisuse when the module misused
+// the host, else hostkit::kExitUsage.
 int Fail(FailureKind kind, const std::string& error);
-// The end of a command that writes a file: the output lands whole (kExitOk) or the reason is said.
+// The end of a command that writes a file: the output lands whole (hostkit::kExitOk) or the reason is said.
 int Commit(OutputFile& out);
 // Every command's last step: what it wrote to standard output is flushed and checked, so that a
 // result that did not arrive (a full disk, a closed pipe) is an error, not success.

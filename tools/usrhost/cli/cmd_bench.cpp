@@ -24,13 +24,13 @@ Command AddBenchCommand(CLI::App& app) {
             if (!ApplyFpEnvironment(args->fpEnv, error)) return Error(error);
             PluginLibrary library;
             ModuleDescription module;
-            if (const int status = OpenModule(args->file, library, module); status != kExitOk) return status;
+            if (const int status = OpenModule(args->file, library, module); status != hostkit::kExitOk) return status;
             const std::optional<FpEnvironment> env = HostFpEnvironment();
             {
               // The calls timed are not checked one by one (that would be timed too): one checked
               // round of them first, so that a module that misuses the host is not timed at all.
               Instance checked(library, module);
-              if (!checked.Start()) return Error("misuse: Create returned null"), static_cast<int>(kExitMisuse);
+              if (!checked.Start()) return Error("misuse: Create returned null"), static_cast<int>(hostkit::kExitMisuse);
               for (const ParamDescription& p : module.params) {
                 if (p.IsSettableScalar()) checked.Set(p.index, p.InitialValue());
               }
@@ -40,13 +40,13 @@ Command AddBenchCommand(CLI::App& app) {
             SetHostFpEnvironment(std::nullopt);
             bool known = false;
             const std::vector<Timing> rows = TimeModule(library, module, args->seconds, env, known);
-            if (rows.empty()) return Error("misuse: Create returned null"), static_cast<int>(kExitMisuse);
+            if (rows.empty()) return Error("misuse: Create returned null"), static_cast<int>(hostkit::kExitMisuse);
             if (!known) {
               std::cout << "\"" << module.name << "\" is not a Vek module: usrhost has no plain code computing its values, "
                            "so it times what any module has, without a baseline.\n";
             }
             PrintTimings(std::cout, rows);
-            return static_cast<int>(kExitOk);
+            return static_cast<int>(hostkit::kExitOk);
           }};
 }
 

@@ -33,13 +33,13 @@ Command AddRecordCommand(CLI::App& app) {
             std::vector<InputFile> inputs = {{"the module", args->file}};
             for (const std::string& path : args->sessions) inputs.push_back({"the session file", path});
             if (!FileNamesApart(inputs, {{"-o", args->output, "record writes JSON", ".json"}})) {
-              return static_cast<int>(kExitUsage);
+              return static_cast<int>(hostkit::kExitUsage);
             }
             OutputFile out;
             if (!out.Open(args->output, error)) return Error(error);
             PluginLibrary library;
             ModuleDescription module;
-            if (const int status = OpenModule(args->file, library, module); status != kExitOk) return status;
+            if (const int status = OpenModule(args->file, library, module); status != hostkit::kExitOk) return status;
             std::vector<GoldenSession> sessions;
             for (const std::string& path : args->sessions) {
               GoldenSession s;
@@ -76,7 +76,7 @@ Command AddCompareCommand(CLI::App& app) {
             }
             PluginLibrary library;
             ModuleDescription module;
-            if (const int status = OpenModule(args->file, library, module); status != kExitOk) return status;
+            if (const int status = OpenModule(args->file, library, module); status != hostkit::kExitOk) return status;
             GoldenFile golden;
             if (!ReadGolden(args->golden, module, golden, error)) return Error(error);
             for (const auto& env : environments) {
@@ -88,9 +88,9 @@ Command AddCompareCommand(CLI::App& app) {
                 if (env && environments.size() > 1) std::cout << "not compared\n";
                 return Fail(kind, error);
               }
-              if (!same) return static_cast<int>(kExitFailed);
+              if (!same) return static_cast<int>(hostkit::kExitFailed);
             }
-            return static_cast<int>(kExitOk);
+            return static_cast<int>(hostkit::kExitOk);
           }};
 }
 

@@ -15,9 +15,9 @@ Command AddInfoCommand(CLI::App& app) {
   return {cmd, [file] {
             PluginLibrary library;
             ModuleDescription module;
-            if (const int status = OpenModule(*file, library, module); status != kExitOk) return status;
+            if (const int status = OpenModule(*file, library, module); status != hostkit::kExitOk) return status;
             PrintDeclaration(std::cout, library, module);
-            return static_cast<int>(kExitOk);
+            return static_cast<int>(hostkit::kExitOk);
           }};
 }
 

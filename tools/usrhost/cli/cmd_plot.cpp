@@ -42,18 +42,18 @@ Command AddPlotCommand(CLI::App& app) {
             if (args->sideBySide && args->vary.empty()) return Error("--side-by-side needs --vary: there is one curve set to draw");
             if (!FileNamesApart({{"the module", args->drive.file}, {"the session file", args->drive.session}},
                                 {{"-o", args->output, "plot writes SVG", ".svg"}})) {
-              return static_cast<int>(kExitUsage);
+              return static_cast<int>(hostkit::kExitUsage);
             }
             OutputFile out;
             if (!out.Open(args->output, error)) return Error(error);
             PluginLibrary library;
             ModuleDescription module;
-            if (const int status = OpenModule(args->drive.file, library, module); status != kExitOk) return status;
+            if (const int status = OpenModule(args->drive.file, library, module); status != hostkit::kExitOk) return status;
             PlotOptions options;
             options.sideBySide = args->sideBySide;
             options.pressButtons = !args->drive.noPress;
             options.title = args->title;
-            if (!BuildActions(args->drive, module, options.actions, options.sweep)) return static_cast<int>(kExitUsage);
+            if (!BuildActions(args->drive, module, options.actions, options.sweep)) return static_cast<int>(hostkit::kExitUsage);
             for (const std::string& name : args->show) {
               const auto index = ResolveParameter(module, name, ParamUse::kShow, error);
               if (!index) return Error("--show: " + error);

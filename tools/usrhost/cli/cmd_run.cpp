@@ -34,16 +34,16 @@ Command AddRunCommand(CLI::App& app) {
             if (args->format == "csv") output.writes = "run --format csv writes CSV", output.extension = ".csv";
             if (args->format == "json") output.writes = "run --format json writes JSON", output.extension = ".json";
             if (!FileNamesApart({{"the module", d.file}, {"the session file", d.session}}, {output})) {
-              return static_cast<int>(kExitUsage);
+              return static_cast<int>(hostkit::kExitUsage);
             }
             OutputFile out;
             if (!out.Open(args->output, error)) return Error(error);
             PluginLibrary library;
             ModuleDescription module;
-            if (const int status = OpenModule(d.file, library, module); status != kExitOk) return status;
+            if (const int status = OpenModule(d.file, library, module); status != hostkit::kExitOk) return status;
             std::vector<Action> actions;
             std::optional<Sweep> sweep;
-            if (!BuildActions(d, module, actions, sweep)) return static_cast<int>(kExitUsage);
+            if (!BuildActions(d, module, actions, sweep)) return static_cast<int>(hostkit::kExitUsage);
             // What a host does anyway: messages for the buttons, and processing cycles.
             if (d.session.empty()) {
               if (d.presses.empty() && !d.noPress) {
@@ -57,7 +57,7 @@ Command AddRunCommand(CLI::App& app) {
             if (!instance.Start()) {
               ReportMisuse(instance);
               Error("misuse: Create returned null");
-              return static_cast<int>(kExitMisuse);
+              return static_cast<int>(hostkit::kExitMisuse);
             }
             std::vector<Outputs> snapshots;
             if (!Drive(instance, actions, sweep, snapshots, error)) return Error(error);

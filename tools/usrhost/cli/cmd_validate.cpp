@@ -80,7 +80,7 @@ Command AddValidateCommand(CLI::App& app, const char* argv0) {
             ValidateOptions& o = args->validate;
             if (args->list) {
               for (const CheckInfo& c : ListChecks()) std::printf("%-26s level %d  %s\n", c.name, c.level, c.description.c_str());
-              return static_cast<int>(kExitOk);
+              return static_cast<int>(hostkit::kExitOk);
             }
             if (o.file.empty()) return Error("validate needs a .usr file (or --list)");
             std::string error;
@@ -98,7 +98,7 @@ Command AddValidateCommand(CLI::App& app, const char* argv0) {
             if (!args->json.empty()) outputs.push_back({"--json", args->json, "--json writes JSON", ".json"});
             if (!args->junit.empty()) outputs.push_back({"--junit", args->junit, "--junit writes JUnit XML", ".xml"});
             if (!o.saveFailing.empty()) outputs.push_back({"--save-failing", o.saveFailing, "", ""});
-            if (!FileNamesApart({{"the module", o.file}}, outputs)) return static_cast<int>(kExitUsage);
+            if (!FileNamesApart({{"the module", o.file}}, outputs)) return static_cast<int>(hostkit::kExitUsage);
             {
               // A file that is no module library at all is an input error, not a list of failed checks.
               PluginLibrary library;
@@ -151,9 +151,9 @@ Command AddValidateCommand(CLI::App& app, const char* argv0) {
               if (!junit.Commit(error)) return Error(error);
             }
             for (const CheckResult& r : results) {
-              if (r.verdict == Verdict::kFail) return static_cast<int>(kExitFailed);
+              if (r.verdict == Verdict::kFail) return static_cast<int>(hostkit::kExitFailed);
             }
-            return static_cast<int>(kExitOk);
+            return static_cast<int>(hostkit::kExitOk);
           }};
 }
 

@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
     for (const Command& command : commands) {
       if (command.cli->parsed()) return FinishOutput(command.run());
     }
-    return kExitUsage;
+    return hostkit::kExitUsage;
   } catch (const std::exception& e) {
     // Nothing may end the tool through the runtime's terminate handler.
     return Error(std::string("unexpected error: ") + e.what());

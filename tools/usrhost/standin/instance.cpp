@@ -4,8 +4,10 @@
 #include <cstdio>
 #include <utility>
 
+#include "tools/hostkit/misuse_text.hpp"
+#include "tools/hostkit/service_rules.hpp"
 #include "tools/usrhost/standin/process_guard.hpp"
-#include "tools/usrhost/standin/stack_thunk.hpp"
+#include "tools/hostkit/stack_thunk.hpp"
 #include "tools/usrhost/standin/float_bits.hpp"
 
 namespace usrhost {
@@ -16,19 +18,14 @@ struct Binding {
   int32_t param;
 };
 
-// Handles are process-wide so that a handle of one instance given to another is caught. They are
-// spaced, so that an off-by-one handle is unknown rather than a neighbour, and found by arithmetic,
-// so that services cost what a real host's do.
-constexpr EventHandle kFirstHandle = 0x48000010;
-constexpr EventHandle kHandleSpacing = 0x10;
+// Handles are process-wide, so that a handle of one instance given to another is caught; the
+// rules that make and resolve them are every host's.
 std::vector<Binding> g_registry;
-EventHandle g_nextHandle = kFirstHandle;
 
 inline Binding* Lookup(EventHandle h) {
-  if (h < kFirstHandle || (h - kFirstHandle) % kHandleSpacing != 0) return nullptr;
-  const size_t slot = (h - kFirstHandle) / kHandleSpacing;
-  if (slot >= g_registry.size() || g_registry[slot].instance == nullptr) return nullptr;
-  return &g_registry[slot];
+  const int32_t slot = hostkit::SlotOfHandle(h, static_cast<uint32_t>(g_registry.size()));
+  if (slot < 0 || g_registry[static_cast<size_t>(slot)].instance == nullptr) return nullptr;
+  return &g_registry[static_cast<size_t>(slot)];
 }
 std::vector<std::string> g_unattributed;
 // The instance whose entry point runs, charged with misuse that names no instance of its own.
@@ -36,80 +33,72 @@ Instance* g_calling = nullptr;
 
 }  // namespace
 
-// The service functions, with access to the instance they resolve to.
+// The service functions, with access to the instance they resolve to. What is misuse is decided by
+// the shared rules; the stand-in keeps every misuse, in words.
 struct ServiceDispatch {
   static void Unattributed(std::string what) {
     if (g_calling != nullptr) return g_calling->Misuse(std::move(what));
     g_unattributed.push_back(std::move(what));
   }
-  static Binding* Resolve(EventHandle h, const char* service) {
-    Binding* b = Lookup(h);
+  static hostkit::SlotRole Role(const Binding* b) {
+    if (b == nullptr) return hostkit::kUnknownSlot;
+    const ParamDescription& p = b->instance->module_.params[b->param];
+    return p.IsArray() ? hostkit::kArraySlot : p.IsOutput() ? hostkit::kOutputSlot : hostkit::kInputSlot;
+  }
+  // Notes the misuse the rules found, if any; true when the call goes ahead.
+  static bool Allowed(hostkit::Misuse kind, hostkit::Service service, EventHandle h, const Binding* b,
+                      int32_t number = 0, int32_t length = 0) {
+    if (kind == hostkit::kNoMisuse) return true;
+    const hostkit::MisuseEvent event{kind, service, h, number, length};
     if (b == nullptr) {
       // A handle names no instance, so the entry point that used it is what points to the fault.
-      const char* entry = CallInProgress();
-      Unattributed(std::string(service) + " with unknown handle " + HexWord(h) + (entry ? std::string(" in ") + entry : ""));
+      Unattributed(hostkit::MisuseText(event, "", CallInProgress()));
+    } else {
+      b->instance->Misuse(hostkit::MisuseText(event, "\"" + b->instance->module_.params[b->param].caption + "\""));
     }
-    return b;
+    return false;
   }
-  static void Trace(Instance& in, ServiceCall::Op op, int32_t param, int32_t index, float value) {
-    if (in.tracing_) in.trace_.push_back({op, param, index, value});
+  static void Trace(const Binding* b, ServiceCall::Op op, int32_t index, float value) {
+    if (b != nullptr && b->instance->tracing_) b->instance->trace_.push_back({op, b->param, index, value});
   }
-  static std::string Name(Instance& in, int32_t param) { return "\"" + in.module_.params[param].caption + "\""; }
 
   static float GetValue(EventHandle h) {
-    Binding* b = Resolve(h, "GetValue");
+    const Binding* b = Lookup(h);
+    Allowed(hostkit::GetValueRule(Role(b)), hostkit::kGetValue, h, b);
     if (b == nullptr) return 0.0f;
-    Instance& in = *b->instance;
-    if (in.module_.params[b->param].IsOutput()) in.Misuse("GetValue on output " + Name(in, b->param));
-    const float v = in.params_[b->param].value;
-    Trace(in, ServiceCall::kGetValue, b->param, 0, v);
+    // An output read is misuse, but the host still answers with what it holds.
+    const float v = b->instance->params_[b->param].value;
+    Trace(b, ServiceCall::kGetValue, 0, v);
     return v;
   }
   static void SetValue(EventHandle h, float v) {
-    Binding* b = Resolve(h, "SetValue");
-    if (b == nullptr) return;
-    Instance& in = *b->instance;
-    Trace(in, ServiceCall::kSetValue, b->param, 0, v);
-    const ParamDescription& p = in.module_.params[b->param];
-    if (!p.IsOutput()) return in.Misuse("SetValue on non-output " + Name(in, b->param));
-    if (p.IsArray()) return in.Misuse("SetValue on array " + Name(in, b->param));
-    in.params_[b->param].value = v;
+    const Binding* b = Lookup(h);
+    Trace(b, ServiceCall::kSetValue, 0, v);
+    if (Allowed(hostkit::SetValueRule(Role(b)), hostkit::kSetValue, h, b)) b->instance->params_[b->param].value = v;
   }
   static void SetArrayLength(EventHandle h, int32_t length) {
-    Binding* b = Resolve(h, "SetArrayLength");
-    if (b == nullptr) return;
-    Instance& in = *b->instance;
-    Trace(in, ServiceCall::kSetArrayLength, b->param, length, 0.0f);
-    if (!in.module_.params[b->param].IsArray()) return in.Misuse("SetArrayLength on non-array " + Name(in, b->param));
-    if (length < 0) return in.Misuse("SetArrayLength(" + std::to_string(length) + ") on " + Name(in, b->param));
-    if (length > kMaxArrayLength) {
-      return in.Misuse("SetArrayLength(" + std::to_string(length) + ") on " + Name(in, b->param) +
-                       " beyond the host's limit");
-    }
-    in.params_[b->param].array.resize(static_cast<size_t>(length), 0.0f);
+    const Binding* b = Lookup(h);
+    Trace(b, ServiceCall::kSetArrayLength, length, 0.0f);
+    if (!Allowed(hostkit::SetArrayLengthRule(Role(b), length), hostkit::kSetArrayLength, h, b, length)) return;
+    b->instance->params_[b->param].array.resize(static_cast<size_t>(length), 0.0f);
   }
   static void SetArrayElement(EventHandle h, int32_t index, float v) {
-    Binding* b = Resolve(h, "SetArrayElement");
-    if (b == nullptr) return;
-    Instance& in = *b->instance;
-    Trace(in, ServiceCall::kSetArrayElement, b->param, index, v);
-    if (!in.module_.params[b->param].IsArray()) return in.Misuse("SetArrayElement on non-array " + Name(in, b->param));
-    std::vector<float>& a = in.params_[b->param].array;
-    if (index < 0 || static_cast<size_t>(index) >= a.size()) {
-      return in.Misuse("SetArrayElement(" + std::to_string(index) + ") on " + Name(in, b->param) + " of length " +
-                       std::to_string(a.size()));
+    const Binding* b = Lookup(h);
+    Trace(b, ServiceCall::kSetArrayElement, index, v);
+    const int32_t length = b == nullptr ? 0 : static_cast<int32_t>(b->instance->params_[b->param].array.size());
+    if (!Allowed(hostkit::SetArrayElementRule(Role(b), index, length), hostkit::kSetArrayElement, h, b, index, length)) {
+      return;
     }
-    a[static_cast<size_t>(index)] = v;
+    b->instance->params_[b->param].array[static_cast<size_t>(index)] = v;
   }
-  static constexpr int32_t kMaxArrayLength = 1 << 24;
 };
 
 namespace {
 
 template <int Offset>
 void UnusedService() {
-  ServiceDispatch::Unattributed("call to host service entry at offset " + std::to_string(Offset) +
-                                ", which modules must not use");
+  const hostkit::MisuseEvent event{hostkit::kServiceNotForModules, hostkit::kUnusedEntry, 0, Offset, 0};
+  ServiceDispatch::Unattributed(hostkit::MisuseText(event, ""));
 }
 
 template <int... I>
@@ -159,8 +148,7 @@ Instance::Instance(const PluginLibrary& library, const ModuleDescription& module
     : library_(library), module_(module), handles_(module.params.size()), params_(module.params.size()) {
   for (size_t i = 0; i < params_.size(); ++i) {
     params_[i].value = module.params[i].InitialValue();
-    handles_[i] = g_nextHandle;
-    g_nextHandle += kHandleSpacing;
+    handles_[i] = hostkit::HandleOfSlot(static_cast<uint32_t>(g_registry.size()));
     g_registry.push_back({this, static_cast<int32_t>(i)});
   }
 }
@@ -187,7 +175,7 @@ uint32_t Instance::Call(EntryPoint e, std::initializer_list<uint32_t> args) {
     }
   } inCall(this, e);
   const auto call = [&] {
-    const ThunkResult r = CallOnOwnStack(fn, args.begin(), static_cast<int>(args.size()), stackOffset_);
+    const hostkit::ThunkResult r = hostkit::CallOnOwnStack(fn, args.begin(), static_cast<int>(args.size()), stackOffset_);
     if (r.stackMoved != 0) {
       library_.NoteStackMove(e, r.stackMoved);
       Misuse(StackMoveText(kEntryPointNames[e], r.stackMoved));

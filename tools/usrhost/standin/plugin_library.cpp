@@ -1,6 +1,6 @@
 #include "tools/usrhost/standin/plugin_library.hpp"
 
-#include "tools/usrhost/standin/stack_thunk.hpp"
+#include "tools/hostkit/stack_thunk.hpp"
 #include "tools/usrhost/standin/text_io.hpp"
 
 #if defined(_WIN32)
@@ -103,7 +103,7 @@ void PluginLibrary::Unload() {
 }
 
 uint32_t PluginLibrary::Call(EntryPoint e, std::initializer_list<uint32_t> args) const {
-  const ThunkResult r = CallOnOwnStack(addresses_[e], args.begin(), static_cast<int>(args.size()), 0);
+  const hostkit::ThunkResult r = hostkit::CallOnOwnStack(addresses_[e], args.begin(), static_cast<int>(args.size()), 0);
   NoteStackMove(e, r.stackMoved);
   return r.eax;
 }

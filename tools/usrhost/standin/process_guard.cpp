@@ -12,7 +12,7 @@
 #include <unistd.h>
 #endif
 
-#include "tools/usrhost/standin/exit_status.hpp"
+#include "tools/hostkit/exit_status.hpp"
 
 namespace usrhost {
 namespace {
@@ -96,7 +96,7 @@ LONG CALLBACK OnException(EXCEPTION_POINTERS* info) {
       if (g_call == nullptr) return EXCEPTION_CONTINUE_SEARCH;
       EndChildAndRemoveTemporaries();
       WriteError("usrhost: misuse: ", g_call, kTrapText);
-      TerminateProcess(GetCurrentProcess(), kExitMisuse);
+      TerminateProcess(GetCurrentProcess(), hostkit::kExitMisuse);
       return EXCEPTION_CONTINUE_SEARCH;
     default:
       return EXCEPTION_CONTINUE_SEARCH;
@@ -116,7 +116,7 @@ void OnTrap(int signal) {
   }
   EndChildAndRemoveTemporaries();
   WriteError("usrhost: misuse: ", g_call, kTrapText);
-  _exit(kExitMisuse);
+  _exit(hostkit::kExitMisuse);
 }
 
 void OnInterrupt(int signal) {

@@ -18,7 +18,7 @@
 #include "tools/usrhost/standin/host_fp_env.hpp"
 #include "tools/usrhost/standin/instance.hpp"
 #include "tools/usrhost/sessions/session_gen.hpp"
-#include "tools/usrhost/standin/stack_thunk.hpp"
+#include "tools/hostkit/stack_thunk.hpp"
 #include "tools/usrhost/standin/float_bits.hpp"
 #include "tools/usrhost/sessions/hostile_values.hpp"
 

@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "tools/usrhost/standin/exit_status.hpp"
+#include "tools/hostkit/exit_status.hpp"
 #include "tools/usrhost/sessions/output_file.hpp"
 #include "tools/usrhost/standin/process_guard.hpp"
 #include "tools/usrhost/validation/subprocess.hpp"
@@ -150,7 +150,7 @@ int RunCheckAsChild(const std::string& file, const std::string& name, uint32_t s
   std::ofstream out(resultFile, std::ios::trunc);
   if (!out) {
     std::fprintf(stderr, "usrhost: cannot write the result file %s\n", resultFile.c_str());
-    return kExitUsage;
+    return hostkit::kExitUsage;
   }
   const auto start = Clock::now();
   CheckResult r;

@@ -4,7 +4,7 @@
 // to the stack pointer. Freestanding: the release runner's guest calls through it too.
 #include <cstdint>
 
-namespace usrhost {
+namespace hostkit {
 
 struct ThunkResult {
   uint32_t eax;  // what the function left in eax
@@ -19,4 +19,4 @@ ThunkResult CallOnOwnStack(const void* fn, const uint32_t* args, int count, int 
 // The same, for callers that need only eax.
 uint32_t CallWithStackOffset(const void* fn, const uint32_t* args, int count, int offset);
 
-}  // namespace usrhost
+}  // namespace hostkit

@@ -1,6 +1,6 @@
-#include "tools/usrhost/standin/stack_thunk.hpp"
+#include "tools/hostkit/stack_thunk.hpp"
 
-namespace usrhost {
+namespace hostkit {
 
 ThunkResult CallOnOwnStack(const void* fn, const uint32_t* args, int count, int offset) {
 #if defined(__i386__)
@@ -41,4 +41,4 @@ uint32_t CallWithStackOffset(const void* fn, const uint32_t* args, int count, in
   return CallOnOwnStack(fn, args, count, offset).eax;
 }
 
-}  // namespace usrhost
+}  // namespace hostkit
