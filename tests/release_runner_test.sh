@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The release runner's own behaviour: a DLL whose image base is taken is relocated and gives the
 # golden bits (one without relocations is refused); an import the runner lacks, a fault, a trap and a hang in 32-bit code are each
-# reported by name, with the documented exit status.
+# reported by name, with the documented exit status (usrhost's: 1 a crash or hang, 2 input, 3 a trap).
 #   release_runner_test.sh RUNNER WINDOWS_BUILD_DIR GOLDEN_DIR
 set -uo pipefail
 runner=$1 build=$2 golden=$3
@@ -34,7 +34,7 @@ expect 2 "broken_crash_in_callback.usr: imports KERNEL32.dll AddVectoredExceptio
   call "$build/broken/broken_crash_in_callback.usr" Create
 expect 1 "runner_faults.usr: SIGSEGV at 0x[0-9a-f]+ \(runner_faults.usr\+0x[0-9a-f]+, 32-bit code, fault address 0x10\) in Crash" \
   call "$faults" Crash
-expect 1 "runner_faults.usr: SIGFPE \(invalid operation\) at 0x[0-9a-f]+ .*32-bit code.* in Trap" call "$faults" Trap
+expect 3 "runner_faults.usr: SIGFPE \(invalid operation\) at 0x[0-9a-f]+ .*32-bit code.* in Trap" call "$faults" Trap
 expect 1 "runner_faults.usr: Hang did not return within 1 s" --timeout 1 call "$faults" Hang
 expect 2 "nowhere.usr: cannot be read" call "$build/nowhere.usr" Answer
 out=$("$runner" call "$faults" Answer) || say "calling Answer failed"
@@ -47,10 +47,10 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 cp "$golden/Vek_Random_Array.golden.json" "$scratch/"
 sed 's/"cycle"/"cycle -2"/' "$golden/Vek_Random.golden.json" >"$scratch/Vek_Random.golden.json"
-expect 1 "Vek_Random.golden.json: random_[a-z]+.session: action [0-9]+: cycle takes a whole count" \
+expect 2 "Vek_Random.golden.json: random_[a-z]+.session: action [0-9]+: cycle takes a whole count" \
   check "$build/modules" --golden "$scratch" --fp-env default
 sed 's/"dumps"/"dumbs"/' "$golden/Vek_Random.golden.json" >"$scratch/Vek_Random.golden.json"
-expect 1 "Vek_Random.golden.json: sessions\[0\].dumps is missing or not a list" \
+expect 2 "Vek_Random.golden.json: sessions\[0\].dumps is missing or not a list" \
   check "$build/modules" --golden "$scratch" --fp-env default
 expect 2 "--fp-env: floating-point environment \"wet\" is neither a preset" bench "$build/modules" --fp-env wet
 # One workload, both sides in the host's trapping environment, bits compared; then the plain side alone.

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "tools/hostkit/exit_status.hpp"
 #include "tools/release_runner/guest/guest_abi.hpp"
 
 extern "C" const uint8_t compat_trampoline_start[], compat_trampoline_end[];
@@ -98,7 +99,10 @@ const char* Describe(const Fault& f) {
                  static_cast<unsigned long long>(f.address), g_context.entryPoint, session.c_str());
   }
   std::fflush(stderr);
-  std::_Exit(1);
+  // A floating-point exception the host had unmasked is the module's misuse of the host, as usrhost
+  // says; a crash or a hang is a failed check.
+  const bool trapped = f.signal == SIGFPE && f.code != FPE_INTDIV && f.code != FPE_INTOVF;
+  std::_Exit(trapped ? hostkit::kExitMisuse : hostkit::kExitFailed);
 }
 
 // The whole 32-bit side of the probe: a 32-bit far return.

@@ -4,10 +4,11 @@
 //   release_runner call DLL FN  one export called with no arguments (for the runner's own tests)
 //   release_runner probe        whether this machine runs 32-bit code here at all (77 if not)
 // Exit status, as usrhost's (tools/hostkit/exit_status.hpp): 0 success, 1 a check failed (bits
-// differ) or the module faulted, trapped or hung, 2 usage or input error (a file that cannot be
-// read, parsed or loaded, an import the runner does not provide), 3 the module misused the host
-// (services, floating-point environment), 77 this machine cannot run 32-bit code in a 64-bit
-// process at all (nothing was run; a test skips). Of several, the highest but 77.
+// differ) or the module crashed or hung, 2 usage or input error (a file that cannot be read,
+// parsed or loaded, an import the runner does not provide), 3 the module misused the host
+// (services, floating-point environment left changed or an unmasked exception raised), 77 this
+// machine cannot run 32-bit code in a 64-bit process at all (nothing was run; a test skips). Of
+// several, the highest but 77.
 #include <sys/mman.h>
 
 #include <algorithm>
