@@ -2,11 +2,13 @@
 // sequences through a minimal host. Misuse of the host's services, a write past an array's end,
 // or a non-finite output computed from finite inputs stops the run.
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "fuzz/fuzz_input.hpp"
 #include "host/abi.hpp"
 #include "host/fp_registers.hpp"
+#include "tools/hostkit/declaration.hpp"
 #include "tools/hostkit/service_rules.hpp"
 
 namespace {
@@ -14,7 +16,7 @@ namespace {
 constexpr int32_t kMaxParams = 32;
 
 struct Param {
-  ParamInfo info{};
+  hostkit::ParamDescription info;
   float value = 0.0f;
   std::vector<float> array;
   bool wrote = false;  // an output written since the last check
@@ -34,8 +36,7 @@ Param* Resolve(EventHandle h, hostkit::SlotRole& role) {
     return nullptr;
   }
   Param& p = g_host->params[slot];
-  role = p.info.kind == kParamArray ? hostkit::kArraySlot : p.info.isOutput == 1 ? hostkit::kOutputSlot
-                                                                                 : hostkit::kInputSlot;
+  role = p.info.Role();
   return &p;
 }
 // Any misuse the rules find stops the run.
@@ -95,7 +96,7 @@ HostServices MakeServices() {
 
 bool InputsFinite(const MiniHost& host) {
   for (int32_t i = 0; i < host.count; ++i) {
-    if (host.params[i].info.isOutput != 1 && !std::isfinite(host.params[i].value)) return false;
+    if (!host.params[i].info.IsOutput() && !std::isfinite(host.params[i].value)) return false;
   }
   return true;
 }
@@ -120,15 +121,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vekfuzz::Input in(data, size);
   MiniHost host;
   g_host = &host;
-  ModuleInfo info{};
-  GetModuleInfo(nullptr, nullptr, &info);
-  host.count = info.paramCount;
+  // Discovery as every host of the project reads records; the module is linked in, so its texts
+  // are ours to read.
+  const hostkit::TextReader text = [](uint32_t at) {
+    return at == 0 ? std::string() : std::string(reinterpret_cast<const char*>(static_cast<uintptr_t>(at)));
+  };
+  hostkit::RecordImage record;
+  hostkit::CaptureRecord(record, [](uint8_t* r) { GetModuleInfo(nullptr, nullptr, reinterpret_cast<ModuleInfo*>(r)); });
+  host.count = hostkit::DecodeModule(record, text).paramCount;
   if (host.count < 1 || host.count > kMaxParams) __builtin_trap();
   for (int32_t i = 0; i < host.count; ++i) {
-    ParamInfo& pi = host.params[i].info;
-    pi = ParamInfo{};
-    GetParamInfo(nullptr, i, &pi);
-    host.params[i].value = pi.isOutput == 1 ? 0.0f : pi.defaultValue;
+    hostkit::CaptureRecord(record, [i](uint8_t* r) { GetParamInfo(nullptr, i, reinterpret_cast<ParamInfo*>(r)); });
+    host.params[i].info = hostkit::DecodeParam(i, record, text);
+    host.params[i].value = host.params[i].info.IsOutput() ? 0.0f : host.params[i].info.InitialValue();
   }
   void* instance = nullptr;
   Create(&instance);
@@ -141,7 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t op = in.Take<uint8_t>();
     const int32_t param = static_cast<int32_t>(in.Take<uint8_t>() % (host.count + 2)) - 1;  // -1 .. count
     const int32_t detail = in.Take<uint8_t>() < 224 ? 0 : in.Take<int32_t>();
-    const bool real = param >= 0 && param < host.count && host.params[param].info.isOutput != 1;
+    const bool real = param >= 0 && param < host.count && !host.params[param].info.IsOutput();
     switch (op % 6) {
       case 0:
       case 1:  // the host changes a value, then tells the module

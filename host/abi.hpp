@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "host/record_layout.hpp"
+
 static_assert(sizeof(void*) == 4, "the host boundary is the 32-bit x86 ABI");
 static_assert(sizeof(float) == 4 && sizeof(int32_t) == 4, "records hold 4-byte floats and integers");
 
@@ -15,14 +17,6 @@ extern "C" {
 
 // Opaque per-parameter value a host hands to SetEventAddress; only ever passed back to services.
 typedef uint32_t EventHandle;
-
-enum ParamKind : int32_t {
-  kParamNumber = 5,         // one float with range, default and format
-  kParamBoundedNumber = 6,  // one float confined to a finite range
-  kParamButton = 7,         // a push button: no range, default or format
-  kParamList = 8,           // value is the 0-based position in `choices`
-  kParamArray = 10,         // float array sized and filled by the module
-};
 
 // Filled by GetModuleInfo. The module writes the named fields only; other bytes are the host's.
 struct ModuleInfo {
@@ -133,52 +127,31 @@ void Resize(void* instance);
 constexpr int32_t kSdkVersion = 5;
 constexpr int32_t kImplementation = 1;
 
-// The fields a module may write, by record: where each sits, how wide it is and what it is called,
-// for hosts that read records byte by byte.
-struct RecordField {
-  size_t offset;
-  size_t size;
-  const char* name;
-};
-#define VEK_RECORD_FIELD(record, field) RecordField{offsetof(record, field), sizeof(record::field), #record "." #field}
-constexpr RecordField kModuleInfoFields[] = {
-    VEK_RECORD_FIELD(ModuleInfo, name),  VEK_RECORD_FIELD(ModuleInfo, caption),    VEK_RECORD_FIELD(ModuleInfo, hostWord8),
-    VEK_RECORD_FIELD(ModuleInfo, color), VEK_RECORD_FIELD(ModuleInfo, paramCount), VEK_RECORD_FIELD(ModuleInfo, hostWord28),
-};
-constexpr RecordField kParamInfoFields[] = {
-    VEK_RECORD_FIELD(ParamInfo, kind),       VEK_RECORD_FIELD(ParamInfo, caption),    VEK_RECORD_FIELD(ParamInfo, isInput),
-    VEK_RECORD_FIELD(ParamInfo, hostWord12), VEK_RECORD_FIELD(ParamInfo, hostWord16), VEK_RECORD_FIELD(ParamInfo, minValue),
-    VEK_RECORD_FIELD(ParamInfo, maxValue),   VEK_RECORD_FIELD(ParamInfo, defaultValue), VEK_RECORD_FIELD(ParamInfo, format),
-    VEK_RECORD_FIELD(ParamInfo, choices),    VEK_RECORD_FIELD(ParamInfo, isOutput),   VEK_RECORD_FIELD(ParamInfo, hostWord60),
-    VEK_RECORD_FIELD(ParamInfo, endsGroup),
-};
-#undef VEK_RECORD_FIELD
-
 constexpr int kHostServicesEntries = 28;
-constexpr size_t kParamInfoWrittenBytes = 76;
-constexpr size_t kModuleInfoWrittenBytes = 32;
+constexpr size_t kParamInfoWrittenBytes = param_info::kWrittenBytes;
+constexpr size_t kModuleInfoWrittenBytes = module_info::kWrittenBytes;
 
-static_assert(offsetof(ModuleInfo, name) == 0);
-static_assert(offsetof(ModuleInfo, caption) == 4);
-static_assert(offsetof(ModuleInfo, hostWord8) == 8);
-static_assert(offsetof(ModuleInfo, color) == 12);
-static_assert(offsetof(ModuleInfo, paramCount) == 16);
-static_assert(offsetof(ModuleInfo, hostWord28) == 28);
+static_assert(offsetof(ModuleInfo, name) == module_info::kName);
+static_assert(offsetof(ModuleInfo, caption) == module_info::kCaption);
+static_assert(offsetof(ModuleInfo, hostWord8) == module_info::kHostWord8);
+static_assert(offsetof(ModuleInfo, color) == module_info::kColor);
+static_assert(offsetof(ModuleInfo, paramCount) == module_info::kParamCount);
+static_assert(offsetof(ModuleInfo, hostWord28) == module_info::kHostWord28);
 static_assert(sizeof(ModuleInfo) == kModuleInfoWrittenBytes);
 
-static_assert(offsetof(ParamInfo, kind) == 0);
-static_assert(offsetof(ParamInfo, caption) == 4);
-static_assert(offsetof(ParamInfo, isInput) == 8);
-static_assert(offsetof(ParamInfo, hostWord12) == 12);
-static_assert(offsetof(ParamInfo, hostWord16) == 16);
-static_assert(offsetof(ParamInfo, minValue) == 28);
-static_assert(offsetof(ParamInfo, maxValue) == 32);
-static_assert(offsetof(ParamInfo, defaultValue) == 36);
-static_assert(offsetof(ParamInfo, format) == 44);
-static_assert(offsetof(ParamInfo, choices) == 48);
-static_assert(offsetof(ParamInfo, isOutput) == 56);
-static_assert(offsetof(ParamInfo, hostWord60) == 60);
-static_assert(offsetof(ParamInfo, endsGroup) == 72);
+static_assert(offsetof(ParamInfo, kind) == param_info::kKind);
+static_assert(offsetof(ParamInfo, caption) == param_info::kCaption);
+static_assert(offsetof(ParamInfo, isInput) == param_info::kIsInput);
+static_assert(offsetof(ParamInfo, hostWord12) == param_info::kHostWord12);
+static_assert(offsetof(ParamInfo, hostWord16) == param_info::kHostWord16);
+static_assert(offsetof(ParamInfo, minValue) == param_info::kMinValue);
+static_assert(offsetof(ParamInfo, maxValue) == param_info::kMaxValue);
+static_assert(offsetof(ParamInfo, defaultValue) == param_info::kDefaultValue);
+static_assert(offsetof(ParamInfo, format) == param_info::kFormat);
+static_assert(offsetof(ParamInfo, choices) == param_info::kChoices);
+static_assert(offsetof(ParamInfo, isOutput) == param_info::kIsOutput);
+static_assert(offsetof(ParamInfo, hostWord60) == param_info::kHostWord60);
+static_assert(offsetof(ParamInfo, endsGroup) == param_info::kEndsGroup);
 static_assert(sizeof(ParamInfo) == kParamInfoWrittenBytes);
 
 static_assert(offsetof(HostServices, SetArrayLength) == 80);

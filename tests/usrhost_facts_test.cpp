@@ -6,13 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "tools/usrhost/standin/choices_text.hpp"
+#include "tools/hostkit/declaration.hpp"
 #include "tools/usrhost/standin/display_format.hpp"
 #include "tools/usrhost/sessions/golden_text.hpp"
 #include "tools/usrhost/sessions/utf8_text.hpp"
 #include "tools/usrhost/sessions/xml_text.hpp"
 
 namespace usrhost {
+using hostkit::ParseChoices;
 namespace {
 
 TEST(SafeDoubleFormat, AcceptsOneConversionOfADouble) {

@@ -116,7 +116,7 @@ bool RunBenchTable(const Module& random, const Module& array, const BenchOptions
       if (w.array) slot.array = guest.header().arrays + (kArrayBuffers - 2 + k) * kArrayStride;
     }
     std::memset(table, 0, sizeof *table);
-    vek::BuildRandomTable(*table, vek::SeedFromParameter(m.params()[m.Find("Random Seed")].initial));
+    vek::BuildRandomTable(*table, vek::SeedFromParameter(m.params()[m.Find("Random Seed")].InitialValue()));
     b.table = GuestImage::AddressOf(table);
 
     shared.command = kCommandBench;

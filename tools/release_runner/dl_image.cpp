@@ -29,6 +29,9 @@ uint32_t LibraryImage::Export(const std::string& name) const {
   return GuestImage::AddressOf(dlsym(handle_, name.c_str()));
 }
 
+// The library runs in this process, as in the stand-in: its texts are read where they are.
+uint32_t LibraryImage::ReadableBytesAt(uint32_t address) const { return address == 0 ? 0 : 4096; }
+
 uint32_t LibraryImage::Call(uint32_t function, std::initializer_list<uint32_t> args, const char*) const {
   return hostkit::CallWithStackOffset(GuestImage::At<const void>(function), args.begin(), static_cast<int>(args.size()), 0);
 }

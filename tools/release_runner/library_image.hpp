@@ -26,6 +26,9 @@ class LibraryImage {
   const std::string& name() const { return name_; }
   // An export's address, or 0.
   uint32_t Export(const std::string& name) const;
+  // How many bytes from `address` on are certainly mapped and the module's to read (its texts):
+  // 0 for an address outside its image.
+  uint32_t ReadableBytesAt(uint32_t address) const;
 
   // Calls a function of the image (cdecl or stdcall, 4-byte arguments) in the guest.
   uint32_t Call(uint32_t function, std::initializer_list<uint32_t> args, const char* what) const;

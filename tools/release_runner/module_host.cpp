@@ -31,30 +31,20 @@ bool Module::Load(const GuestImage& guest, const std::string& path, std::string&
   shared.command = kCommandDescribe;
   guest.Run({name().c_str(), image_.base(), "GetModuleInfo/GetParamInfo", nullptr});
   const DescribeRecord& d = shared.describe;
-  if (d.paramCount < 0 || d.paramCount > static_cast<int32_t>(kMaxParams)) {
-    error = path + ": declares " + std::to_string(d.paramCount) + " parameters";
+  // Only the module's own image is certainly mapped: a text pointer elsewhere reads as no text.
+  const hostkit::TextReader text = [this](uint32_t at) {
+    const uint32_t readable = image_.ReadableBytesAt(at);
+    const char* s = GuestImage::At<const char>(at);
+    return readable == 0 ? std::string() : std::string(s, strnlen(s, std::min<uint32_t>(readable, 4096)));
+  };
+  description_ = hostkit::DecodeModule(d.module, text);
+  if (description_.paramCount > static_cast<int32_t>(kMaxParams)) {
+    error = path + ": declares " + std::to_string(description_.paramCount) + " parameters, more than the runner keeps (" +
+            std::to_string(kMaxParams) + ")";
     return false;
   }
-  auto text = [](uint32_t at) { return at == 0 ? std::string() : std::string(GuestImage::At<const char>(at), strnlen(GuestImage::At<const char>(at), 256)); };
-  moduleName_ = text(d.name);
-  for (int32_t i = 0; i < d.paramCount; ++i) {
-    const ParamSummary& p = d.params[i];
-    params_.push_back({text(p.caption), p.isOutput == 1, p.isArray != 0, p.isButton != 0,
-                       p.defaultWritten ? p.defaultValue : 0.0f});
-  }
+  for (int32_t i = 0; i < d.paramsCaptured; ++i) description_.params.push_back(hostkit::DecodeParam(i, d.params[i], text));
   return true;
-}
-
-int32_t Module::Find(const std::string& key) const {
-  for (size_t i = 0; i < params_.size(); ++i) {
-    if (params_[i].caption == key) return static_cast<int32_t>(i);
-  }
-  // An index, as the stand-in takes one.
-  if (!key.empty() && key.size() < 6 && key.find_first_not_of("0123456789") == std::string::npos) {
-    const size_t index = std::stoul(key);
-    if (index < params_.size()) return static_cast<int32_t>(index);
-  }
-  return -1;
 }
 
 Instance::Instance(const Module& module, uint32_t firstSlot, uint32_t firstArray)
@@ -62,10 +52,10 @@ Instance::Instance(const Module& module, uint32_t firstSlot, uint32_t firstArray
   Shared& s = module.guest().shared();
   uint32_t array = firstArray;
   for (size_t i = 0; i < module.params().size(); ++i) {
-    const Param& p = module.params()[i];
+    const hostkit::ParamDescription& p = module.params()[i];
     Slot& slot = s.slots[firstSlot + i];
-    slot = {p.initial, p.isArray ? hostkit::kArraySlot : p.isOutput ? hostkit::kOutputSlot : hostkit::kInputSlot, 0, 0};
-    if (p.isArray) slot.array = module.guest().header().arrays + (array++) * kArrayStride;
+    slot = {p.InitialValue(), p.Role(), 0, 0};
+    if (p.IsArray()) slot.array = module.guest().header().arrays + (array++) * kArrayStride;
   }
 }
 
@@ -150,11 +140,11 @@ Dump Instance::Snapshot() const {
   Dump d;
   const Shared& s = module_.guest().shared();
   for (size_t i = 0; i < module_.params().size(); ++i) {
-    const Param& p = module_.params()[i];
-    if (!p.isOutput) continue;
+    const hostkit::ParamDescription& p = module_.params()[i];
+    if (!p.IsOutput()) continue;
     const Slot& slot = s.slots[firstSlot_ + i];
     std::vector<uint32_t>& bits = d[p.caption];
-    if (!p.isArray) {
+    if (!p.IsArray()) {
       bits.push_back(usrhost::FloatBits(slot.value));
       continue;
     }

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "host/entry_point_list.hpp"
+#include "tools/hostkit/declaration.hpp"
 #include "tools/release_runner/library_image.hpp"
+#include "tools/usrhost/sessions/replay.hpp"
 
 namespace runner {
 
@@ -19,23 +21,16 @@ enum EntryPoint { USR_ENTRY_POINT_LIST(RUNNER_ENTRY, RUNNER_ENTRY) kEntryPointCo
 #undef RUNNER_ENTRY
 extern const char* const kEntryPointNames[kEntryPointCount];
 
-struct Param {
-  std::string caption;
-  bool isOutput = false;
-  bool isArray = false;
-  bool isButton = false;
-  float initial = 0.0f;
-};
-
 class Module {
  public:
   // Loads and attaches the DLL, resolves its entry points and reads its declaration.
   bool Load(const GuestImage& guest, const std::string& path, std::string& error);
   const std::string& name() const { return image_.name(); }
-  const std::string& moduleName() const { return moduleName_; }
-  const std::vector<Param>& params() const { return params_; }
+  // Its declaration, read as every host reads it.
+  const hostkit::ModuleDescription& description() const { return description_; }
+  const std::vector<hostkit::ParamDescription>& params() const { return description_.params; }
   // A parameter by caption, or by index as the stand-in takes one; -1 when neither fits.
-  int32_t Find(const std::string& key) const;
+  int32_t Find(const std::string& key) const { return description_.Find(key); }
   uint32_t entry(EntryPoint e) const { return entries_[e]; }
   const GuestImage& guest() const { return *guest_; }
   const LibraryImage& image() const { return image_; }
@@ -44,12 +39,11 @@ class Module {
   const GuestImage* guest_ = nullptr;
   LibraryImage image_;
   uint32_t entries_[kEntryPointCount] = {};
-  std::string moduleName_;
-  std::vector<Param> params_;
+  hostkit::ModuleDescription description_;
 };
 
-// What one dump holds: each output's bits, by caption.
-using Dump = std::map<std::string, std::vector<uint32_t>>;
+// What one dump holds: each output's bits, by caption, as every replay takes them.
+using usrhost::Dump;
 
 class Instance {
  public:

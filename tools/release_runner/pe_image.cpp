@@ -218,6 +218,11 @@ uint32_t LibraryImage::Export(const std::string& name) const {
   return it == exports_.end() ? 0 : it->second;
 }
 
+// A module's texts are in its own image; an address elsewhere may be mapped nowhere.
+uint32_t LibraryImage::ReadableBytesAt(uint32_t address) const {
+  return address >= base_ && address - base_ < size_ ? size_ - (address - base_) : 0;
+}
+
 uint32_t LibraryImage::Call(uint32_t function, std::initializer_list<uint32_t> args, const char* what) const {
   CallRecord& c = guest_->shared().call;
   c.function = function;

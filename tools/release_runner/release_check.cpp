@@ -1,94 +1,37 @@
 #include "tools/release_runner/release_check.hpp"
 
 #include <algorithm>
-#include <cstdio>
 #include <fstream>
 #include <iterator>
 
-#include <nlohmann/json.hpp>
 
 #include "tools/hostkit/exit_status.hpp"
 #include "tools/release_runner/session.hpp"
-#include "tools/usrhost/sessions/golden_text.hpp"
+#include "tools/usrhost/sessions/golden_plan.hpp"
 #include "tools/usrhost/standin/host_fp_env.hpp"
 
 namespace runner {
 namespace {
 
-struct Golden {
-  Session session;
-  std::vector<Dump> dumps;
-};
-
-// A golden file as the stand-in reads it: its shape checked whole, every session's lines parsed
-// before anything runs. Errors name the place ("g.json: sessions[1].dumps is missing or not a
-// list", "g.json: a.session: action 3: cycle takes a whole count ...").
-bool ReadGolden(const std::string& path, std::vector<Golden>& out, std::string& error) {
+// A golden file checked against the module as usrhost compare checks it (PlanGolden): the module
+// field, the outputs of every dump, each session's lines with a List's choice text.
+bool ReadGolden(const std::string& path, const Module& module, usrhost::GoldenPlan& plan, std::string& error) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     error = path + ": cannot be read";
     return false;
   }
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  nlohmann::json doc;
-  if (!usrhost::ParseGolden(text, path, doc, error)) return false;
-  for (size_t i = 0; i < doc["sessions"].size(); ++i) {
-    const nlohmann::json& js = doc["sessions"][i];
-    Golden g;
-    g.session.name = js.contains("name") && js["name"].is_string() ? js["name"].get<std::string>()
-                                                                   : "session " + std::to_string(i + 1);
-    if (!usrhost::ParseSessionLines(js["actions"].get<std::vector<std::string>>(), {}, path + ": " + g.session.name,
-                                    g.session.actions, error, usrhost::ChoiceReader())) {
-      return false;
-    }
-    for (const auto& d : js["dumps"]) {
-      Dump dump;
-      for (const auto& [caption, values] : d.items()) {
-        std::vector<uint32_t>& bits = dump[caption];
-        if (values.is_string()) {
-          bits.push_back(usrhost::GoldenBits(values));
-        } else {
-          for (const auto& v : values) bits.push_back(usrhost::GoldenBits(v));
-        }
-      }
-      g.dumps.push_back(std::move(dump));
-    }
-    out.push_back(std::move(g));
-  }
-  return true;
-}
-
-// Where two runs first differ: "dump 3, Float Out[17]: 0x3f000000, expected 0x3f000001".
-std::string FirstDifference(const std::vector<Dump>& got, const std::vector<Dump>& want) {
-  if (got.size() != want.size()) return std::to_string(got.size()) + " dumps, expected " + std::to_string(want.size());
-  for (size_t i = 0; i < got.size(); ++i) {
-    for (const auto& [caption, bits] : want[i]) {
-      const auto it = got[i].find(caption);
-      if (it == got[i].end()) return "dump " + std::to_string(i + 1) + ": no " + caption;
-      const std::vector<uint32_t>& g = it->second;
-      if (g.size() != bits.size()) {
-        return "dump " + std::to_string(i + 1) + ", " + caption + ": " + std::to_string(g.size()) + " values, expected " +
-               std::to_string(bits.size());
-      }
-      for (size_t k = 0; k < bits.size(); ++k) {
-        if (g[k] != bits[k]) {
-          char buf[160];
-          std::snprintf(buf, sizeof buf, "dump %zu, %s[%zu]: 0x%08x, expected 0x%08x", i + 1, caption.c_str(), k, g[k], bits[k]);
-          return buf;
-        }
-      }
-    }
-  }
-  return "";
+  return usrhost::PlanGolden(text, path, module.description(), plan, error);
 }
 
 }  // namespace
 
 int CheckModule(const Module& module, const std::string& goldenPath, const CheckOptions& options, std::ostream& out,
                 std::ostream& err) {
-  std::vector<Golden> golden;
+  usrhost::GoldenPlan golden;
   std::string error;
-  if (!ReadGolden(goldenPath, golden, error)) {
+  if (!ReadGolden(goldenPath, module, golden, error)) {
     err << "release_runner: " << error << "\n";
     return hostkit::kExitUsage;
   }
@@ -132,17 +75,17 @@ int CheckModule(const Module& module, const std::string& goldenPath, const Check
     auto compare = [&](const Session& s, const std::vector<Dump>& want, const char* against) {
       std::vector<Dump> got;
       run(s, env, options.stackOffset, preset.name, got);
-      const std::string diff = FirstDifference(got, want);
+      const std::string diff = usrhost::FirstDifference(module.description(), got, want);
       if (diff.empty()) return;
       ++differing;
       differ = true;
       err << "release_runner: " << module.name() << ": session " << s.name << ", fp-env " << preset.name
           << ", stack offset " << options.stackOffset << ": bits differ from " << against << ": " << diff << "\n";
     };
-    for (const Golden& g : golden) compare(g.session, g.dumps, "the golden file");
+    for (const usrhost::GoldenSessionPlan& g : golden.sessions) compare({g.name, g.actions}, g.dumps, "the golden file");
     for (size_t i = 0; i < hostile.size(); ++i) compare(hostile[i], reference[i], "the default environment's");
     out << module.name() << ": fp-env " << preset.name << ", stack offset " << options.stackOffset << ": "
-        << golden.size() << " golden and " << hostile.size() << " hostile sessions, "
+        << golden.sessions.size() << " golden and " << hostile.size() << " hostile sessions, "
         << (differing == 0 ? "same bits" : std::to_string(differing) + " differing") << "\n";
   }
   if (misused) return hostkit::kExitMisuse;

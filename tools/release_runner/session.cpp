@@ -8,39 +8,19 @@ namespace runner {
 
 bool RunSession(const Module& module, Instance& instance, const Session& session, std::vector<Dump>& dumps,
                 std::string& error) {
-  for (const usrhost::Action& a : session.actions) {
-    switch (a.kind) {
-      case usrhost::Action::kSet:
-      case usrhost::Action::kPress: {
-        const int32_t param = module.Find(a.target);
-        if (param < 0) {
-          error = a.origin + ": no such parameter \"" + a.target + "\"";
-          return false;
-        }
-        if (a.kind == usrhost::Action::kPress) {
-          instance.Notify(param);
-        } else {
-          instance.Set(param, a.value);
-        }
-        break;
-      }
-      case usrhost::Action::kCycle:
-        for (int i = 0; i < a.count; ++i) instance.Process();
-        break;
-      case usrhost::Action::kDump: dumps.push_back(instance.Snapshot()); break;
-    }
-  }
-  return true;
+  usrhost::InstanceTarget<Instance> target(instance);
+  return usrhost::Replay(module.description(), target, session.actions, [&] { dumps.push_back(instance.Snapshot()); },
+                         error);
 }
 
 std::vector<Session> HostileSessions(const Module& module) {
-  const Param* compute = nullptr;
-  for (const Param& p : module.params()) {
-    if (p.isButton) compute = &p;
+  const hostkit::ParamDescription* compute = nullptr;
+  for (const hostkit::ParamDescription& p : module.params()) {
+    if (p.IsButton()) compute = &p;
   }
   std::vector<Session> sessions;
-  for (const Param& p : module.params()) {
-    if (p.isOutput || p.isButton) continue;
+  for (const hostkit::ParamDescription& p : module.params()) {
+    if (!p.IsSettableScalar()) continue;
     Session s{"hostile " + p.caption, {}};
     auto add = [&](usrhost::Action a) {
       a.origin = s.name + ": action " + std::to_string(s.actions.size() + 1);

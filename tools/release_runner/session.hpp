@@ -1,6 +1,6 @@
 #pragma once
-// Sessions as the host stand-in reads them (tools/usrhost/sessions/session_line.hpp), replayed
-// on an instance of the runner.
+// Sessions replayed on an instance of the runner, by the replay usrhost uses
+// (tools/usrhost/sessions/replay.hpp), and the hostile sessions every module must survive.
 #include <string>
 #include <vector>
 
@@ -11,7 +11,7 @@ namespace runner {
 
 struct Session {
   std::string name;
-  std::vector<usrhost::Action> actions;  // each with its origin, for messages
+  std::vector<usrhost::Action> actions;  // checked against the module, each with its origin
 };
 
 // Runs the actions on `instance` (started); the dumps they take. False with "ORIGIN: why".

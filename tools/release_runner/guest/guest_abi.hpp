@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "host/fp_registers.hpp"
+#include "tools/hostkit/record_capture.hpp"
 #include "tools/hostkit/service_rules.hpp"
 
 namespace runner {
@@ -88,27 +89,15 @@ struct BenchRecord {
 // i686 aligns its 64-bit members to 4 bytes, x86_64 to 8: the sizes agree only as a multiple of 8.
 static_assert(sizeof(BenchRecord) % 8 == 0, "BenchRecord must lay out alike in the guest and the runner");
 
-// A parameter as the module declares it, read from its record by the guest (which knows the
-// record's layout); pointers are guest addresses.
+// Discovery: GetModuleInfo, then GetParamInfo for every declared index (at most kMaxParams), each
+// record captured as every host captures it; the x86_64 side decodes them (hostkit/declaration).
 constexpr uint32_t kMaxParams = 64;
-struct ParamSummary {
-  int32_t kind;
-  uint32_t caption;
-  int32_t isInput;
-  int32_t isOutput;
-  float defaultValue;
-  uint32_t defaultWritten;
-  uint32_t isArray;
-  uint32_t isButton;
-};
-
-// Discovery: GetModuleInfo and GetParamInfo for every declared index.
 struct DescribeRecord {
   uint32_t getModuleInfo;
   uint32_t getParamInfo;
-  int32_t paramCount;
-  uint32_t name;
-  ParamSummary params[kMaxParams];
+  int32_t paramsCaptured;
+  hostkit::RecordImage module;
+  hostkit::RecordImage params[kMaxParams];
 };
 
 enum Command : uint32_t { kCommandCall = 1, kCommandBench = 2, kCommandDescribe = 3 };

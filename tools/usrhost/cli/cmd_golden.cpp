@@ -77,7 +77,7 @@ Command AddCompareCommand(CLI::App& app) {
             PluginLibrary library;
             ModuleDescription module;
             if (const int status = OpenModule(args->file, library, module); status != hostkit::kExitOk) return status;
-            GoldenFile golden;
+            GoldenPlan golden;
             if (!ReadGolden(args->golden, module, golden, error)) return Error(error);
             for (const auto& env : environments) {
               SetHostFpEnvironment(env);

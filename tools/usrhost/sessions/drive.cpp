@@ -3,19 +3,9 @@
 #include <cmath>
 
 #include "tools/usrhost/sessions/float_text.hpp"
+#include "tools/usrhost/standin/float_bits.hpp"
 
 namespace usrhost {
-namespace {
-
-int32_t Resolve(const Instance& in, const std::string& target, std::string& error) {
-  const int32_t index = in.module().Find(target);
-  if (index < 0) error = "no parameter \"" + target + "\" in \"" + in.module().name + "\"";
-  return index;
-}
-
-
-}  // namespace
-
 Outputs Snapshot(const Instance& instance, std::string label) {
   Outputs o;
   o.label = std::move(label);
@@ -30,35 +20,31 @@ Outputs Snapshot(const Instance& instance, std::string label) {
   return o;
 }
 
+Dump DumpOf(const ModuleDescription& module, const Outputs& outputs) {
+  Dump d;
+  for (const auto& [index, v] : outputs.values) d[module.params[static_cast<size_t>(index)].caption] = {FloatBits(v)};
+  for (const auto& [index, a] : outputs.arrays) {
+    std::vector<uint32_t>& bits = d[module.params[static_cast<size_t>(index)].caption];
+    for (float f : a) bits.push_back(FloatBits(f));
+  }
+  return d;
+}
+
 bool Drive(Instance& instance, const std::vector<Action>& actions, const std::optional<Sweep>& sweep,
            std::vector<Outputs>& snapshots, std::string& error) {
   bool dumped = false;
-  for (const Action& a : actions) {
-    switch (a.kind) {
-      case Action::kSet: {
-        const int32_t index = Resolve(instance, a.target, error);
-        if (index < 0) return false;
-        instance.Set(index, a.value);
-        break;
-      }
-      case Action::kPress: {
-        const int32_t index = Resolve(instance, a.target, error);
-        if (index < 0) return false;
-        instance.Notify(index);
-        break;
-      }
-      case Action::kCycle:
-        for (int i = 0; i < a.count; ++i) instance.Process();
-        break;
-      case Action::kDump:
-        snapshots.push_back(Snapshot(instance, "dump " + std::to_string(snapshots.size() + 1)));
-        dumped = true;
-        break;
-    }
-  }
+  InstanceTarget<Instance> target(instance);
+  const auto dump = [&] {
+    snapshots.push_back(Snapshot(instance, "dump " + std::to_string(snapshots.size() + 1)));
+    dumped = true;
+  };
+  if (!Replay(instance.module(), target, actions, dump, error)) return false;
   if (sweep) {
-    const int32_t index = Resolve(instance, sweep->target, error);
-    if (index < 0) return false;
+    const int32_t index = instance.module().Find(sweep->target);
+    if (index < 0) {
+      error = "no parameter \"" + sweep->target + "\" in \"" + instance.module().name + "\"";
+      return false;
+    }
     const long steps = static_cast<long>(std::floor((sweep->to - sweep->from) / sweep->step + 1e-9));
     for (long i = 0; i <= steps; ++i) {
       const float v = static_cast<float>(sweep->from + static_cast<double>(i) * sweep->step);
@@ -72,6 +58,5 @@ bool Drive(Instance& instance, const std::vector<Action>& actions, const std::op
   }
   return true;
 }
-
 
 }  // namespace usrhost

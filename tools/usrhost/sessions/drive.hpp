@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/usrhost/sessions/replay.hpp"
 #include "tools/usrhost/sessions/session_text.hpp"
 #include "tools/usrhost/standin/instance.hpp"
 
@@ -19,9 +20,11 @@ struct Outputs {
 };
 
 Outputs Snapshot(const Instance& instance, std::string label);
+// The same outputs as bits by caption, as golden files hold them.
+Dump DumpOf(const ModuleDescription& module, const Outputs& outputs);
 
-// Runs the actions, then the sweep (one cycle per value); returns every snapshot taken. Unknown
-// parameter names make it return false with the reason.
+// Runs the actions (the shared replay), then the sweep (one cycle per value); returns every
+// snapshot taken. Unknown parameter names make it return false with the reason.
 bool Drive(Instance& instance, const std::vector<Action>& actions, const std::optional<Sweep>& sweep,
            std::vector<Outputs>& snapshots, std::string& error);
 

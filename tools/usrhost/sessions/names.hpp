@@ -6,9 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "tools/usrhost/sessions/session_text.hpp"
+#include "tools/hostkit/declaration.hpp"
+#include "tools/usrhost/sessions/session_line.hpp"
 
 namespace usrhost {
+
+using hostkit::ModuleDescription;
+using hostkit::ParamDescription;
 
 // The candidates nearest to a mistyped name (by edit distance, ignoring case; a name cut short is
 // near its whole), at most three.

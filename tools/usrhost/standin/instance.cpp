@@ -41,9 +41,7 @@ struct ServiceDispatch {
     g_unattributed.push_back(std::move(what));
   }
   static hostkit::SlotRole Role(const Binding* b) {
-    if (b == nullptr) return hostkit::kUnknownSlot;
-    const ParamDescription& p = b->instance->module_.params[b->param];
-    return p.IsArray() ? hostkit::kArraySlot : p.IsOutput() ? hostkit::kOutputSlot : hostkit::kInputSlot;
+    return b == nullptr ? hostkit::kUnknownSlot : b->instance->module_.params[b->param].Role();
   }
   // Notes the misuse the rules found, if any; true when the call goes ahead.
   static bool Allowed(hostkit::Misuse kind, hostkit::Service service, EventHandle h, const Binding* b,

@@ -10,7 +10,6 @@
 #include <random>
 
 #include "tools/usrhost/standin/alloc_counter.hpp"
-#include "tools/usrhost/standin/choices_text.hpp"
 #include "tools/usrhost/standin/display_format.hpp"
 #include "tools/usrhost/sessions/float_text.hpp"
 #include "tools/usrhost/sessions/drive.hpp"

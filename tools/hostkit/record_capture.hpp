@@ -1,0 +1,45 @@
+#pragma once
+// How a host sees what a module wrote into a declaration record: the record is larger than any a
+// module may fill, pre-filled with one marker byte and filled by the module, then again with
+// another. A field both calls left alike was written; a byte either call changed was touched.
+// Freestanding, so that the release runner's guest captures records as the stand-in does.
+#include <cstddef>
+#include <cstdint>
+
+namespace hostkit {
+
+// Larger than what modules may write, so that writes past a record's end are seen too.
+constexpr size_t kRecordBytes = 128;
+constexpr uint8_t kMarkerA = 0xA5;
+constexpr uint8_t kMarkerB = 0x5A;
+
+struct RecordImage {
+  uint8_t a[kRecordBytes];
+  uint8_t b[kRecordBytes];
+
+  // A 4-byte field counts as written when both calls left the same bytes there.
+  bool Written(size_t offset) const { return __builtin_memcmp(a + offset, b + offset, 4) == 0; }
+  bool ByteTouched(size_t offset) const { return a[offset] != kMarkerA || b[offset] != kMarkerB; }
+  uint32_t Word(size_t offset) const {
+    uint32_t v;
+    __builtin_memcpy(&v, a + offset, 4);
+    return v;
+  }
+  int32_t Int(size_t offset) const { return static_cast<int32_t>(Word(offset)); }
+  float Float(size_t offset) const {
+    float v;
+    __builtin_memcpy(&v, a + offset, 4);
+    return v;
+  }
+};
+
+// Calls `fill(record)` on both marker-filled copies.
+template <class Fill>
+void CaptureRecord(RecordImage& image, Fill fill) {
+  __builtin_memset(image.a, kMarkerA, kRecordBytes);
+  __builtin_memset(image.b, kMarkerB, kRecordBytes);
+  fill(image.a);
+  fill(image.b);
+}
+
+}  // namespace hostkit
