@@ -1,5 +1,7 @@
-// A deliberately broken module for the validator's own tests: one fault per build, chosen by a
-// VEK_BROKEN_* definition. Parameters: 0 "Input" (in), 1 "Output" (out).
+// A deliberately broken module for the validator's and the release runner's own tests: one fault
+// per build, chosen by a VEK_BROKEN_* definition. Parameters: 0 "Input" (in), 1 "Output" (out),
+// and for the array overrun 2 "Array" (an array output). It needs nothing of the C++ runtime, so
+// that the release runner, which provides only the C runtime, can load its Windows builds too.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -34,10 +36,14 @@
 #endif
 
 namespace {
+#if defined(VEK_BROKEN_ARRAY_OVERRUN)
+constexpr int32_t kParamCount = 3;
+#else
+constexpr int32_t kParamCount = 2;
+#endif
 struct Broken {
-  virtual ~Broken() = default;
-  const HostServices* services = nullptr;
-  EventHandle handles[2] = {};
+  const HostServices* services;
+  EventHandle handles[kParamCount];
 };
 const char kName[] = "Broken";
 
@@ -82,6 +88,11 @@ void ProcessWithFault(Broken* b) {
   }
 #endif
   b->services->SetValue(b->handles[1], y);
+#if defined(VEK_BROKEN_ARRAY_OVERRUN)
+  // Sets four elements' length, then writes five.
+  b->services->SetArrayLength(b->handles[2], 4);
+  for (int32_t i = 0; i <= 4; ++i) b->services->SetArrayElement(b->handles[2], i, y);
+#endif
 }
 }  // namespace
 
@@ -93,12 +104,20 @@ ENTRY(void, GetModuleInfo, (void*, void*, ModuleInfo* info)) {
   info->name = info->caption = kName;
   info->hostWord8 = 0;
   info->color = 0x7f7f7f;
-  info->paramCount = 2;
+  info->paramCount = kParamCount;
   info->hostWord28 = 0;
 }
 #endif
 ENTRY(void, GetParamInfo, (void*, int32_t index, ParamInfo* p)) {
-  if (index < 0 || index > 1) return;
+  if (index < 0 || index >= kParamCount) return;
+  if (index == 2) {
+    p->kind = kParamArray;
+    p->caption = "Array";
+    p->isInput = 0;
+    p->isOutput = 1;
+    p->hostWord12 = 1;
+    return;
+  }
   p->kind = kParamNumber;
   p->caption = index == 0 ? "Input" : "Output";
   p->isInput = index == 0;
@@ -113,13 +132,13 @@ ENTRY(void, GetParamInfo, (void*, int32_t index, ParamInfo* p)) {
 #endif
 }
 ENTRY(void*, Create, (void** out)) {
-  Broken* b = new Broken();
+  Broken* b = static_cast<Broken*>(std::calloc(1, sizeof(Broken)));
   *out = b;
   return b;
 }
-ENTRY(void, Destroy, (void* b)) { delete static_cast<Broken*>(b); }
+ENTRY(void, Destroy, (void* b)) { std::free(b); }
 ENTRY(void, SetEventAddress, (void* b, int32_t index, EventHandle h)) {
-  if (b != nullptr && index >= 0 && index < 2) static_cast<Broken*>(b)->handles[index] = h;
+  if (b != nullptr && index >= 0 && index < kParamCount) static_cast<Broken*>(b)->handles[index] = h;
 }
 ENTRY(void, InitModule, (void* b, const HostServices* s, uint32_t)) {
   if (s != nullptr) static_cast<Broken*>(b)->services = s;

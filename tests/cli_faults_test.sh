@@ -67,6 +67,11 @@ for plugin in "$modules"/Vek_Random.usr "$modules"/Vek_Random_Array.usr; do
     printf "$(bytes)" | dd of="$copy" bs=1 seek="$at" conv=notrunc status=none
     ends "0 2 3" "" usrhost info "$copy" || echo "      (4 bytes overwritten at $at)"
   done
+  # Seen to load, then crash at the tool's exit in a destructor its cut relocations left unrelocated
+  # (the first segment's file size shortened): the copy unloads it too, so the tool refuses it.
+  cp "$plugin" "$copy"
+  printf '\x52\x34\x21\x56' | dd of="$copy" bs=1 seek=65 conv=notrunc status=none
+  ends "0 2 3" "" usrhost info "$copy" || echo "      (4 fixed bytes overwritten at 65)"
   # The other commands load the same way.
   head -c 8192 "$plugin" >"$copy"
   ends 2 "cannot load" usrhost run "$copy"

@@ -8,7 +8,8 @@ runner=$1 build=$2 golden=$3
 faults=$build/runner_test/runner_faults.usr
 fail=0
 say() { echo "FAIL: $*"; fail=1; }
-for f in "$build/modules/Vek_Random.usr" "$faults" "$build/broken/broken_crash_in_callback.usr"; do
+missing=$build/runner_test/runner_missing_import.usr
+for f in "$build/modules/Vek_Random.usr" "$faults" "$missing"; do
   [[ -f $f ]] || { echo "FAIL: $f is missing: build the windows-x86 preset first (bash scripts/build.sh)"; exit 1; }
 done
 
@@ -30,8 +31,11 @@ expect() {
 
 expect 0 "image base 0x[0-9a-f]+ taken, relocated to 0x" \
   --occupy-base check "$build/modules" --golden "$golden" --fp-env default --fp-env traps
-expect 2 "broken_crash_in_callback.usr: imports KERNEL32.dll AddVectoredExceptionHandler, which the runner does not provide" \
-  call "$build/broken/broken_crash_in_callback.usr" Create
+# The Windows DLLs' default environment is a Windows process's: the x87 unit at double precision.
+out=$("$runner" check "$build/modules" --golden "$golden" --fp-env default) || say "check --fp-env default failed: $out"
+grep -q "fp-env default (x87 0x027f, MXCSR 0x1f80)" <<<"$out" || say "the default environment is not Windows' 0x027F: $out"
+expect 2 "runner_missing_import.usr: imports KERNEL32.dll AddVectoredExceptionHandler, which the runner does not provide" \
+  call "$missing" Answer
 expect 1 "runner_faults.usr: SIGSEGV at 0x[0-9a-f]+ \(runner_faults.usr\+0x[0-9a-f]+, 32-bit code, fault address 0x10\) in Crash" \
   call "$faults" Crash
 expect 3 "runner_faults.usr: SIGFPE \(invalid operation\) at 0x[0-9a-f]+ .*32-bit code.* in Trap" call "$faults" Trap

@@ -11,6 +11,12 @@ int __stdcall DllMain(void* instance, uint32_t reason, void* reserved) {
 
 EXPORT int32_t Answer(void) { return 42; }
 
+#if defined(RUNNER_MISSING_IMPORT)
+/* An import the runner's guest does not provide: loading must fail with its name. */
+__declspec(dllimport) void* __stdcall AddVectoredExceptionHandler(uint32_t first, void* handler);
+EXPORT int32_t Handler(void) { return AddVectoredExceptionHandler(0, 0) != 0; }
+#endif
+
 EXPORT int32_t Crash(void) {
   volatile int32_t* nowhere = (volatile int32_t*)16;
   return *nowhere;

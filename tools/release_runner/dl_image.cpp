@@ -6,6 +6,8 @@
 
 namespace runner {
 
+const usrhost::FpPlatform kModulePlatform = usrhost::FpPlatform::kLinux;
+
 bool LibraryImage::Load(const GuestImage& guest, const std::string& path, std::string& error) {
   guest_ = &guest;
   const size_t slash = path.find_last_of('/');

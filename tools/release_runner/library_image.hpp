@@ -10,8 +10,13 @@
 
 #include "tools/release_runner/guest_image.hpp"
 #include "tools/release_runner/pe_headers.hpp"
+#include "tools/usrhost/standin/host_fp_env.hpp"
 
 namespace runner {
+
+// Whose modules this build of the runner loads (Windows DLLs, or Linux .usr files): that
+// platform's start-up floating-point environment is the hosts' "default".
+extern const usrhost::FpPlatform kModulePlatform;
 
 class LibraryImage {
  public:

@@ -1,6 +1,7 @@
 // release_runner: the Windows release DLLs on the CPU, in this x86_64 process.
 //   release_runner check DIR    golden and hostile sessions in every host FP environment
 //   release_runner bench DIR    the plug-ins against plain code, workload by workload
+//   release_runner run DLL --session FILE  one session on any module, as usrhost run --session
 //   release_runner call DLL FN  one export called with no arguments (for the runner's own tests)
 //   release_runner probe        whether this machine runs 32-bit code here at all (77 if not)
 // Exit status, as usrhost's (tools/hostkit/exit_status.hpp): 0 success, 1 a check failed (bits
@@ -75,6 +76,11 @@ int main(int argc, char** argv) {
   benchCmd->add_flag("--separate", bench.separate, "Each side's rounds in one block instead of alternating rounds");
   benchCmd->add_option("--only", bench.only, "Only the workloads whose label contains this text");
 
+  std::string sessionPath;
+  CLI::App* runCmd = app.add_subcommand("run", "Replay one session file on any module, as usrhost run --session does");
+  runCmd->add_option("dll", dll, "The module")->required();
+  runCmd->add_option("--session", sessionPath, "The session file: set NAME=V, press NAME, cycle [K], dump")->required();
+
   CLI::App* callCmd = app.add_subcommand("call", "Load a DLL and call one export with no arguments");
   callCmd->add_option("dll", dll, "The DLL")->required();
   callCmd->add_option("function", function, "The export")->required();
@@ -90,7 +96,7 @@ int main(int argc, char** argv) {
   if (!benchEnv.empty()) {
     usrhost::FpEnvironment env{};
     std::string error;
-    if (!usrhost::ParseFpEnvironment(benchEnv, env, error)) {
+    if (!usrhost::ParseFpEnvironment(benchEnv, env, error, runner::kModulePlatform)) {
       std::fprintf(stderr, "release_runner: --fp-env: %s\n", error.c_str());
       return hostkit::kExitUsage;
     }
@@ -127,6 +133,14 @@ int main(int argc, char** argv) {
     std::printf("%s loaded at 0x%08x (image base 0x%08x): %s returned %u\n", image.name().c_str(), image.base(),
                 image.preferredBase(), function.c_str(), result);
     return hostkit::kExitOk;
+  }
+
+  if (*runCmd) {
+    runner::Module module;
+    load(module, dll);
+    const int status = runner::RunSessionFile(module, sessionPath, std::cout, std::cerr);
+    std::cout.flush();
+    return status;
   }
 
   runner::Module random, array;

@@ -9,6 +9,8 @@
 #include <vector>
 
 namespace runner {
+
+const usrhost::FpPlatform kModulePlatform = usrhost::FpPlatform::kWindows;
 namespace {
 
 constexpr uint32_t kDllProcessAttach = 1, kDllProcessDetach = 0;

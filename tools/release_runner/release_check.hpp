@@ -21,4 +21,10 @@ struct CheckOptions {
 int CheckModule(const Module& module, const std::string& goldenPath, const CheckOptions& options, std::ostream& out,
                  std::ostream& err);
 
+// Replays one session file (usrhost's grammar, a List by its choice's text too) on the module in
+// the platform's default host environment, as usrhost run --session does: each dump on `out`, the
+// first problem on `err`. Returns kExitOk, kExitUsage for a session that cannot be read or names
+// what the module lacks, kExitMisuse when the module misused the host.
+int RunSessionFile(const Module& module, const std::string& sessionPath, std::ostream& out, std::ostream& err);
+
 }  // namespace runner

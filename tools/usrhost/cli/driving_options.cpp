@@ -2,6 +2,7 @@
 
 #include "tools/usrhost/cli/cli_support.hpp"
 #include "tools/usrhost/cli/option_values.hpp"
+#include "tools/usrhost/sessions/session_file.hpp"
 #include "tools/usrhost/vek/vek_mode.hpp"
 #include "tools/usrhost/vek/vek_seed.hpp"
 

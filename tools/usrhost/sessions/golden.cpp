@@ -1,3 +1,4 @@
+#include "tools/usrhost/sessions/session_file.hpp"
 #include "tools/usrhost/sessions/golden.hpp"
 
 #include <algorithm>

@@ -5,7 +5,6 @@
 #include "tools/usrhost/sessions/float_text.hpp"
 #include "tools/usrhost/sessions/names.hpp"
 #include "tools/usrhost/sessions/utf8_text.hpp"
-#include "tools/usrhost/standin/text_io.hpp"
 
 namespace usrhost {
 
@@ -52,14 +51,6 @@ bool ParseSessionText(const std::string& text, const std::string& name, std::vec
   }
   return true;
 }
-
-bool ReadSessionFile(const std::string& path, std::vector<Action>& actions, std::string& error,
-                     std::vector<std::string>* lines, const ModuleDescription* module) {
-  std::string text;
-  if (!ReadTextFile(path, "session file", text, error)) return false;
-  return ParseSessionText(text, FileLabel(path), actions, error, lines, module);
-}
-
 
 std::vector<std::string> SessionLines(const std::vector<Action>& actions) {
   std::vector<std::string> lines;

@@ -6,9 +6,14 @@
 #include <vector>
 
 #include "tools/usrhost/sessions/session_line.hpp"
-#include "tools/usrhost/standin/discovery.hpp"
+#include "tools/hostkit/declaration.hpp"
 
 namespace usrhost {
+
+using hostkit::ModuleDescription;
+
+// The longest session line read: anything longer is no session.
+constexpr size_t kMaxSessionLineBytes = 64u << 10;
 
 // One session line (see session_line.hpp); with the module known, a List may be set by its
 // choice's text (any case).
@@ -19,8 +24,6 @@ bool ParseSessionLine(const std::string& line, std::optional<Action>& action, st
 bool ParseSessionText(const std::string& text, const std::string& name, std::vector<Action>& actions,
                       std::string& error, std::vector<std::string>* lines = nullptr,
                       const ModuleDescription* module = nullptr);
-bool ReadSessionFile(const std::string& path, std::vector<Action>& actions, std::string& error,
-                     std::vector<std::string>* lines = nullptr, const ModuleDescription* module = nullptr);
 
 // Actions as session lines that read back as the same actions ("set 3=0.1", "cycle 2", "dump").
 std::vector<std::string> SessionLines(const std::vector<Action>& actions);

@@ -19,12 +19,12 @@ namespace {
 
 using namespace vek;
 
-// The x87 control word a process starts with: extended precision on Linux, double on Windows.
-#if defined(_WIN32)
-constexpr uint16_t kX87Default = (kOwnX87Control & ~kX87Precision) | kX87PrecisionDouble;
-#else
-constexpr uint16_t kX87Default = kOwnX87Control;
-#endif
+// The x87 control word a process starts with: extended precision on Linux (0x037F), double on
+// Windows (0x027F).
+constexpr uint16_t kX87DefaultLinux = kOwnX87Control;
+constexpr uint16_t kX87DefaultWindows = (kOwnX87Control & ~kX87Precision) | kX87PrecisionDouble;
+static_assert(kX87DefaultLinux == 0x037F && kX87DefaultWindows == 0x027F, "the platforms' start-up x87 words");
+constexpr uint16_t kX87Default = kThisPlatform == FpPlatform::kWindows ? kX87DefaultWindows : kX87DefaultLinux;
 constexpr uint32_t kMxcsrDefault = kOwnMxcsr;
 // Invalid operation, divide-by-zero and overflow unmasked; the exception bits sit at the same
 // places in both units. The x87 word as such hosts leave it also has the infinity-control bit set,
@@ -64,32 +64,38 @@ std::string MxcsrChange(uint32_t from, uint32_t to) {
 }
 
 // The default environment with both units rounding the same way.
-constexpr FpEnvironment Rounding(RoundingCode code) {
-  return {static_cast<uint16_t>(kX87Default | X87Rounding(code)), 0, kMxcsrDefault | MxcsrRounding(code)};
+constexpr FpEnvironment Rounding(uint16_t x87Default, RoundingCode code) {
+  return {static_cast<uint16_t>(x87Default | X87Rounding(code)), 0, kMxcsrDefault | MxcsrRounding(code)};
+}
+
+// The presets of a platform, from its start-up x87 control word.
+std::vector<FpPreset> MakePresets(uint16_t x87Default) {
+  return {
+      {"default", "the platform's start-up environment: exceptions masked, round to nearest",
+       {x87Default, 0, kMxcsrDefault}},
+      {"traps", "invalid operation, divide-by-zero and overflow unmasked, as some hosts' runtimes leave them",
+       {kX87Traps, 0, kMxcsrTraps}},
+      {"ftz-daz", "flush-to-zero and denormals-are-zero, as audio hosts often set", {x87Default, 0, kMxcsrDefault | kMxcsrFlushToZero | kMxcsrDenormalsAreZero}},
+      {"round-down", "rounding toward minus infinity", Rounding(x87Default, kRoundDown)},
+      {"round-up", "rounding toward plus infinity", Rounding(x87Default, kRoundUp)},
+      {"round-zero", "rounding toward zero", Rounding(x87Default, kRoundZero)},
+      {"x87-single", "the x87 unit at single precision, as some graphics libraries leave it",
+       {static_cast<uint16_t>((x87Default & ~kX87Precision) | kX87PrecisionSingle), 0, kMxcsrDefault}},
+      {"sticky-flags", "every exception flag already raised by the host, which must find them still set",
+       {x87Default, kX87StatusExceptions, kMxcsrDefault | kMxcsrFlags}},
+  };
 }
 
 }  // namespace
 
-const std::vector<FpPreset>& FpPresets() {
-  static const std::vector<FpPreset> presets = {
-      {"default", "the platform's start-up environment: exceptions masked, round to nearest",
-       {kX87Default, 0, kMxcsrDefault}},
-      {"traps", "invalid operation, divide-by-zero and overflow unmasked, as some hosts' runtimes leave them",
-       {kX87Traps, 0, kMxcsrTraps}},
-      {"ftz-daz", "flush-to-zero and denormals-are-zero, as audio hosts often set", {kX87Default, 0, kMxcsrDefault | kMxcsrFlushToZero | kMxcsrDenormalsAreZero}},
-      {"round-down", "rounding toward minus infinity", Rounding(kRoundDown)},
-      {"round-up", "rounding toward plus infinity", Rounding(kRoundUp)},
-      {"round-zero", "rounding toward zero", Rounding(kRoundZero)},
-      {"x87-single", "the x87 unit at single precision, as some graphics libraries leave it",
-       {(kX87Default & ~kX87Precision) | kX87PrecisionSingle, 0, kMxcsrDefault}},
-      {"sticky-flags", "every exception flag already raised by the host, which must find them still set",
-       {kX87Default, kX87StatusExceptions, kMxcsrDefault | kMxcsrFlags}},
-  };
-  return presets;
+const std::vector<FpPreset>& FpPresets(FpPlatform platform) {
+  static const std::vector<FpPreset> linuxPresets = MakePresets(kX87DefaultLinux);
+  static const std::vector<FpPreset> windowsPresets = MakePresets(kX87DefaultWindows);
+  return platform == FpPlatform::kWindows ? windowsPresets : linuxPresets;
 }
 
-bool ParseFpEnvironment(const std::string& text, FpEnvironment& env, std::string& error) {
-  for (const FpPreset& p : FpPresets()) {
+bool ParseFpEnvironment(const std::string& text, FpEnvironment& env, std::string& error, FpPlatform platform) {
+  for (const FpPreset& p : FpPresets(platform)) {
     if (text == p.name) {
       env = p.environment;
       return true;
@@ -108,15 +114,15 @@ bool ParseFpEnvironment(const std::string& text, FpEnvironment& env, std::string
     }
   }
   error = "floating-point environment \"" + text + "\" is neither a preset (";
-  for (const FpPreset& p : FpPresets()) error += std::string(&p == &FpPresets().front() ? "" : ", ") + p.name;
+  for (const FpPreset& p : FpPresets(platform)) error += std::string(&p == &FpPresets(platform).front() ? "" : ", ") + p.name;
   error += ") nor X87CW,MXCSR in hex such as 0x1332,0x1900";
   return false;
 }
 
-std::string DescribeFpEnvironment(const FpEnvironment& env) {
+std::string DescribeFpEnvironment(const FpEnvironment& env, FpPlatform platform) {
   std::string values = "x87 " + HexWord(env.x87Control, 4) + ", MXCSR " + HexWord(env.mxcsr, 4);
   if (env.x87Status != 0) values += ", x87 status " + HexWord(env.x87Status, 4);
-  for (const FpPreset& p : FpPresets()) {
+  for (const FpPreset& p : FpPresets(platform)) {
     if (p.environment == env) return std::string(p.name) + " (" + values + ")";
   }
   return values;

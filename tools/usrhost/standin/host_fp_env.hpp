@@ -19,13 +19,24 @@ struct FpPreset {
   FpEnvironment environment;
 };
 
+// Whose process the module runs in: its start-up environment is the "default" preset, and the
+// other presets are built on it. A Windows process starts with the x87 unit at double precision
+// (0x027F), a Linux one at extended precision (0x037F).
+enum class FpPlatform { kLinux, kWindows };
+#if defined(_WIN32)
+constexpr FpPlatform kThisPlatform = FpPlatform::kWindows;
+#else
+constexpr FpPlatform kThisPlatform = FpPlatform::kLinux;
+#endif
+
 // The named environments hosts are known to leave, the platform's default first.
-const std::vector<FpPreset>& FpPresets();
+const std::vector<FpPreset>& FpPresets(FpPlatform platform = kThisPlatform);
 
 // A preset name, or raw values "X87CW,MXCSR" in hex (e.g. "0x1332,0x1900"). False with the reason.
-bool ParseFpEnvironment(const std::string& text, FpEnvironment& env, std::string& error);
+bool ParseFpEnvironment(const std::string& text, FpEnvironment& env, std::string& error,
+                        FpPlatform platform = kThisPlatform);
 // "traps (x87 0x1332, MXCSR 0x1900)", or just the values when no preset has them.
-std::string DescribeFpEnvironment(const FpEnvironment& env);
+std::string DescribeFpEnvironment(const FpEnvironment& env, FpPlatform platform = kThisPlatform);
 // What a call did to the host's environment, for a misuse report: "left the host's floating-point
 // environment changed: MXCSR 0x1f80 -> 0x9fc0 (flush-to-zero/denormals-are-zero)", or "raised an
 // exception the host has unmasked (a trap in a real host): ..." when a raised flag was unmasked.

@@ -43,6 +43,9 @@ constexpr int kNotLoaded = 11; // the loader refused it cleanly: the real load s
   // From here a crash is the module's (its constructors ran; now its discovery), not the loader's.
   if (write(mark, "L", 1) != 1) _exit(kNotLoaded);
   if (library.complete()) Describe(library);
+  // Unloading runs the module's destructors, which a damaged file can send anywhere (its
+  // relocations cut short): better here than at the tool's exit.
+  library.Unload();
   _exit(kLoaded);
 }
 
@@ -75,7 +78,7 @@ bool ProbeLoad(const std::string& path, std::string& error) {
   if (WIFEXITED(status) && (WEXITSTATUS(status) == kLoaded || WEXITSTATUS(status) == kNotLoaded)) return true;
   const std::string how = WIFSIGNALED(status) ? SignalText(WTERMSIG(status))
                                               : "exit status " + std::to_string(WEXITSTATUS(status));
-  error = pastLoader ? "the module crashed while its declaration was read (" + how + ")"
+  error = pastLoader ? "the module crashed while its declaration was read or it was unloaded (" + how + ")"
                      : "the dynamic loader failed on it (" + how + "): a damaged or truncated file";
   return false;
 }

@@ -9,9 +9,8 @@
 
 namespace usrhost {
 
-// The largest text file (session, golden file) the tool reads, and the longest session line.
+// The largest text file (session, golden file) the tool reads.
 constexpr std::uintmax_t kMaxTextFileBytes = 64u << 20;
-constexpr size_t kMaxSessionLineBytes = 64u << 10;
 
 // What an empty file name is told, wherever one is given.
 constexpr char kEmptyPath[] = "an empty path names no file";
