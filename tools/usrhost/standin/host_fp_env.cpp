@@ -3,6 +3,7 @@
 #include "host/fp_registers.hpp"
 #include "tools/usrhost/standin/float_bits.hpp"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -10,6 +11,7 @@
 #include <windows.h>
 #else
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -185,8 +187,9 @@ bool FpTrapsAreRaised() {
     void* handler = AddVectoredExceptionHandler(1, NoteTrap);
     {
       HostFpScope scope(FpEnvironment{kX87Default, 0, kMxcsrTraps});
-      volatile double zero = 0.0;
-      volatile double r = zero / zero;
+      // inf - inf: an invalid operation that no sanitizer stops before the CPU sees it.
+      volatile double inf = HUGE_VAL;
+      volatile double r = inf - inf;
       (void)r;
     }
     RemoveVectoredExceptionHandler(handler);
@@ -197,14 +200,24 @@ bool FpTrapsAreRaised() {
 
 #else
 
-// 0/0 with the invalid-operation exception unmasked, in a child that either traps or returns.
+// An invalid operation with its exception unmasked, in a child that either traps or returns.
 bool FpTrapsAreRaised() {
   static const bool raised = [] {
     const pid_t child = fork();
     if (child == 0) {
+      // The exception's own end, not a handler's report, is the answer. A sanitizer keeps its own
+      // handler against signal() and sigaction(), so the kernel is asked directly.
+      struct {
+        void (*handler)(int);
+        unsigned long flags;
+        void (*restorer)();
+        uint64_t mask;
+      } defaultAction = {SIG_DFL, 0, nullptr, 0};
+      syscall(SYS_rt_sigaction, SIGFPE, &defaultAction, nullptr, sizeof defaultAction.mask);
       LoadFpRegisters(FpEnvironment{kX87Default, 0, kMxcsrTraps});
-      volatile double zero = 0.0;
-      volatile double r = zero / zero;
+      // inf - inf: an invalid operation that no sanitizer stops before the CPU sees it.
+      volatile double inf = HUGE_VAL;
+      volatile double r = inf - inf;
       (void)r;
       _exit(0);
     }
