@@ -8,6 +8,7 @@
 #include "tools/usrhost/sessions/drive.hpp"
 #include "tools/usrhost/sessions/names.hpp"
 #include "tools/usrhost/sessions/golden.hpp"
+#include "tools/usrhost/sessions/golden_text.hpp"
 
 namespace {
 void Require(bool ok) {
