@@ -61,8 +61,6 @@ struct ModuleDescription {
 
   // Index of the parameter with this caption, or of this decimal index; -1 if none.
   int32_t Find(const std::string& captionOrIndex) const;
-  // How many parameter records a host reads: the declared count within 0 .. limit.
-  int32_t ParamsToRead(int32_t limit) const { return paramCount < 0 ? 0 : paramCount > limit ? limit : paramCount; }
 };
 
 // The module's record decoded; its parameters are added by the caller, one DecodeParam each.

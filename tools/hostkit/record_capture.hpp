@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "host/record_layout.hpp"
+
 namespace hostkit {
 
 // Larger than what modules may write, so that writes past a record's end are seen too.
@@ -32,6 +34,13 @@ struct RecordImage {
     return v;
   }
 };
+
+// How many parameter records a host reads after a captured ModuleInfo: the count the module wrote
+// (none when it wrote none), within 0 .. limit, so that a broken module cannot make it unbounded.
+inline int32_t ParamsToRead(const RecordImage& module, int32_t limit) {
+  const int32_t declared = module.Written(module_info::kParamCount) ? module.Int(module_info::kParamCount) : 0;
+  return declared < 0 ? 0 : declared > limit ? limit : declared;
+}
 
 // Calls `fill(record)` on both marker-filled copies.
 template <class Fill>

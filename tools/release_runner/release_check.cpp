@@ -4,7 +4,6 @@
 #include <fstream>
 #include <iterator>
 
-
 #include "tools/hostkit/exit_status.hpp"
 #include "tools/release_runner/session.hpp"
 #include "tools/usrhost/sessions/float_text.hpp"

@@ -10,8 +10,7 @@ void Describe(DescribeRecord& d) {
     const uint32_t args[3] = {0, 0, reinterpret_cast<uint32_t>(record)};
     hostkit::CallWithStackOffset(reinterpret_cast<const void*>(d.getModuleInfo), args, 3, 0);
   });
-  const int32_t declared = d.module.Written(module_info::kParamCount) ? d.module.Int(module_info::kParamCount) : 0;
-  d.paramsCaptured = declared < 0 ? 0 : declared > static_cast<int32_t>(kMaxParams) ? kMaxParams : declared;
+  d.paramsCaptured = hostkit::ParamsToRead(d.module, kMaxParams);
   for (int32_t i = 0; i < d.paramsCaptured; ++i) {
     hostkit::CaptureRecord(d.params[i], [&](uint8_t* record) {
       const uint32_t args[3] = {0, static_cast<uint32_t>(i), reinterpret_cast<uint32_t>(record)};

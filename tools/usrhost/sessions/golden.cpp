@@ -1,17 +1,8 @@
-#include "tools/usrhost/sessions/session_file.hpp"
 #include "tools/usrhost/sessions/golden.hpp"
-
-#include <algorithm>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
 
-#include "tools/usrhost/sessions/float_text.hpp"
+#include "tools/usrhost/sessions/session_file.hpp"
 #include "tools/usrhost/standin/float_bits.hpp"
 #include "tools/usrhost/standin/text_io.hpp"
 
@@ -32,18 +23,6 @@ bool Run(const PluginLibrary& library, const ModuleDescription& m, const std::st
     return false;
   }
   return true;
-}
-
-// Session lines parsed and checked as a golden file's are. Errors name the line: its origin
-// ("a.session:3") where known, else "NAME: action N".
-bool Prepare(const ModuleDescription& m, const GoldenSession& s, std::vector<Action>& actions, std::string& error) {
-  const ChoiceReader choices = [&m](const std::string& param, const std::string& text, double& v, std::string& why) {
-    return ChoiceValue(&m, param, text, v, why);
-  };
-  if (!ParseSessionLines(s.actions, s.origins, s.name, actions, error, choices)) return false;
-  std::optional<Sweep> none;
-  std::vector<std::string> warnings;
-  return CheckActions(m, actions, none, warnings, error);
 }
 
 nlohmann::ordered_json SnapshotJson(const ModuleDescription& m, const Outputs& o) {
@@ -77,7 +56,10 @@ bool RecordGolden(const PluginLibrary& library, const ModuleDescription& m, cons
   for (const GoldenSession& s : sessions) {
     std::vector<Action> actions;
     std::vector<Outputs> snapshots;
-    if (!Prepare(m, s, actions, error) || !Run(library, m, s.name, actions, snapshots, error, kind)) return false;
+    if (!ParseModuleSessionLines(m, s.actions, s.origins, s.name, actions, error) ||
+        !Run(library, m, s.name, actions, snapshots, error, kind)) {
+      return false;
+    }
     nlohmann::ordered_json js;
     js["name"] = s.name;
     js["actions"] = s.actions;

@@ -1,7 +1,5 @@
 #include "tools/usrhost/sessions/golden_plan.hpp"
 
-#include <optional>
-
 #include <nlohmann/json.hpp>
 
 #include "tools/usrhost/sessions/golden_text.hpp"
@@ -49,20 +47,14 @@ bool PlanGolden(const std::string& text, const std::string& file, const hostkit:
     error = file + ": a golden file of \"" + doc["module"].get<std::string>() + "\", not of \"" + m.name + "\"";
     return false;
   }
-  const ChoiceReader choices = [&m](const std::string& param, const std::string& value, double& v, std::string& why) {
-    return ChoiceValue(&m, param, value, v, why);
-  };
   for (size_t i = 0; i < doc["sessions"].size(); ++i) {
     const nlohmann::json& js = doc["sessions"][i];
     GoldenSessionPlan s;
     s.name = SessionName(js, i);
-    if (!ParseSessionLines(js["actions"].get<std::vector<std::string>>(), {}, file + ": " + s.name, s.actions, error,
-                           choices)) {
+    if (!ParseModuleSessionLines(m, js["actions"].get<std::vector<std::string>>(), {}, file + ": " + s.name, s.actions,
+                                 error)) {
       return false;
     }
-    std::optional<Sweep> none;
-    std::vector<std::string> warnings;  // values a host never sends are replayed as recorded
-    if (!CheckActions(m, s.actions, none, warnings, error)) return false;
     const nlohmann::json& dumps = js["dumps"];
     for (size_t d = 0; d < dumps.size(); ++d) {
       Dump dump;

@@ -205,4 +205,20 @@ bool CheckActions(const ModuleDescription& m, std::vector<Action>& actions, std:
 }
 
 
+ChoiceReader ChoicesOf(const ModuleDescription* module) {
+  if (module == nullptr) return {};
+  return [module](const std::string& name, const std::string& text, double& v, std::string& why) {
+    return ChoiceValue(module, name, text, v, why);
+  };
+}
+
+bool ParseModuleSessionLines(const ModuleDescription& module, const std::vector<std::string>& lines,
+                             const std::vector<std::string>& origins, const std::string& name,
+                             std::vector<Action>& actions, std::string& error) {
+  if (!ParseSessionLines(lines, origins, name, actions, error, ChoicesOf(&module))) return false;
+  std::optional<Sweep> none;
+  std::vector<std::string> warnings;
+  return CheckActions(module, actions, none, warnings, error);
+}
+
 }  // namespace usrhost

@@ -39,5 +39,14 @@ std::string ValueWarning(const ParamDescription& param, float value, double type
 // set when `name` is a List that has no such choice, with it empty when `name` is no List.
 bool ChoiceValue(const ModuleDescription* module, const std::string& name, const std::string& text, double& v,
                  std::string& error);
+// The session grammar's reader of a choice's text for this module (ChoiceValue); none without one.
+ChoiceReader ChoicesOf(const ModuleDescription* module);
+
+// Session lines as a golden file or a recorded session holds them, parsed (a List by its choice's
+// text too) and checked against the module (CheckActions). Values a host never sends are kept as
+// recorded, without a warning. Errors as ParseSessionLines gives them.
+bool ParseModuleSessionLines(const ModuleDescription& module, const std::vector<std::string>& lines,
+                             const std::vector<std::string>& origins, const std::string& name,
+                             std::vector<Action>& actions, std::string& error);
 
 }  // namespace usrhost

@@ -10,13 +10,7 @@ namespace usrhost {
 
 bool ParseSessionLine(const std::string& line, std::optional<Action>& action, std::string& error,
                       const ModuleDescription* module) {
-  ChoiceReader choices;
-  if (module != nullptr) {
-    choices = [module](const std::string& name, const std::string& text, double& v, std::string& why) {
-      return ChoiceValue(module, name, text, v, why);
-    };
-  }
-  return ParseSessionLine(line, action, error, choices);
+  return ParseSessionLine(line, action, error, ChoicesOf(module));
 }
 
 bool ParseSessionText(const std::string& text, const std::string& name, std::vector<Action>& actions,

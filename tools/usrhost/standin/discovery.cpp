@@ -28,7 +28,7 @@ ModuleDescription Describe(const PluginLibrary& library) {
   RecordImage image;
   hostkit::CaptureRecord(image, [&](uint8_t* rec) { library.GetModuleInfo(reinterpret_cast<ModuleInfo*>(rec)); });
   ModuleDescription m = hostkit::DecodeModule(image, TextAt);
-  for (int32_t i = 0; i < m.ParamsToRead(kMaxParams); ++i) m.params.push_back(DescribeParam(library, i));
+  for (int32_t i = 0; i < hostkit::ParamsToRead(image, kMaxParams); ++i) m.params.push_back(DescribeParam(library, i));
   return m;
 }
 
