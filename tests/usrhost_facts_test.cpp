@@ -2,12 +2,16 @@
 // safe, golden files' parse errors, float bits.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "tools/hostkit/declaration.hpp"
 #include "tools/usrhost/standin/display_format.hpp"
+#include "tools/usrhost/standin/module_image.hpp"
 #include "tools/usrhost/sessions/golden_text.hpp"
 #include "tools/usrhost/sessions/utf8_text.hpp"
 #include "tools/usrhost/sessions/xml_text.hpp"
@@ -115,6 +119,45 @@ TEST(ParseGolden, ParseErrorsGiveLineColumnAndThePrintableTextThere) {
   const std::string error = GoldenError("{\"module\": \"" + std::string(5000, 'x') + "\", oops}");
   EXPECT_LT(error.size(), 100u) << error;
   EXPECT_NE(error.find("xxx\", oops}'"), std::string::npos) << error;
+}
+
+// A minimal PE image: DOS header, PE header, a whole optional header, no sections, 512 bytes.
+std::string PeImage(uint32_t imageBase, uint32_t sizeOfHeaders, uint32_t directories, uint32_t importEnd) {
+  std::string f(512, '\0');
+  auto put = [&f](size_t at, uint32_t v) { std::memcpy(&f[at], &v, 4); };
+  f[0] = 'M', f[1] = 'Z';
+  put(60, 64);
+  std::memcpy(&f[64], "PE\0\0", 4);
+  put(64 + 20, 224);  // the optional header's size; no sections
+  const size_t opt = 64 + 24;
+  put(opt + 28, imageBase);
+  put(opt + 56, 0x1000);  // SizeOfImage
+  put(opt + 60, sizeOfHeaders);
+  put(opt + 92, directories);
+  put(opt + 96 + 8, 0x800);  // the import directory
+  put(opt + 96 + 12, importEnd - 0x800);
+  return f;
+}
+
+std::string PeError(const std::string& image) {
+  const std::string path = ::testing::TempDir() + "pe_check.usr";
+  std::ofstream(path, std::ios::binary) << image;
+  std::string error;
+  const bool passes = CheckModuleImage(path, error);
+  std::remove(path.c_str());
+  return passes ? "passes" : error;
+}
+
+// What Windows' loader refuses before mapping anything is refused on every platform, with why:
+// wine's own loader hangs or crashes on each of these.
+TEST(CheckModuleImage, RefusesPeHeadersWindowsRefuses) {
+  EXPECT_EQ(PeError(PeImage(0x10000000, 512, 16, 0x1000)), "passes");
+  EXPECT_EQ(PeError(PeImage(0x10000400, 512, 16, 0x1000)), "damaged: its image base 0x10000400 is not a multiple of 64 KiB");
+  EXPECT_EQ(PeError(PeImage(0x10000000, 0x7f000000, 16, 0x1000)),
+            "truncated or damaged: the header block (SizeOfHeaders) ends at byte 2130706432 of 512");
+  EXPECT_EQ(PeError(PeImage(0x10000000, 512, 4096, 0x1000)), "damaged: it declares 4096 data directories");
+  EXPECT_EQ(PeError(PeImage(0x10000000, 512, 16, 0x1001)),
+            "damaged: data directory 1 ends at 4097, past the image's 4096 bytes");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "tools/usrhost/standin/float_bits.hpp"
 #include "tools/usrhost/standin/text_io.hpp"
 
 namespace usrhost {
@@ -94,11 +95,45 @@ bool CheckPe(Image& f, std::string& error) {
     if (!Within(f, strings, 4, "the symbol table", error)) return false;
     if (!Within(f, strings, f.U32(strings), "the symbol table's strings", error)) return false;
   }
+  // What Windows' loader checks before it maps anything, and wine's does not: it has been seen to
+  // hang on a header block far past the file's end and to crash on a data directory outside the
+  // image or an image base off its 64 KiB grid.
+  const uint64_t opt = uint64_t{pe} + 24;
+  constexpr uint32_t kImageBase = 28, kSizeOfImage = 56, kSizeOfHeaders = 60, kDirectoryCount = 92, kDirectories = 96;
+  constexpr uint32_t kCertificateDirectory = 4;  // a file offset, not an address in the image
+  // Without a whole optional header there is nothing to hold the image to: the loader's to say.
+  const uint64_t imageSize = optional >= kDirectories ? f.U32(opt + kSizeOfImage) : UINT64_MAX;
+  if (optional >= kDirectories) {
+    if (f.U32(opt + kImageBase) % 0x10000 != 0) {
+      error = "damaged: its image base " + HexWord(f.U32(opt + kImageBase)) + " is not a multiple of 64 KiB";
+      return false;
+    }
+    if (!Within(f, 0, f.U32(opt + kSizeOfHeaders), "the header block (SizeOfHeaders)", error)) return false;
+    constexpr uint32_t kMaxDirectories = 16;
+    const uint32_t directories = f.U32(opt + kDirectoryCount);
+    if (directories > kMaxDirectories || kDirectories + directories * 8 > optional) {
+      error = "damaged: it declares " + std::to_string(directories) + " data directories";
+      return false;
+    }
+    for (uint32_t d = 0; d < directories; ++d) {
+      const uint64_t rva = f.U32(opt + kDirectories + d * 8), size = f.U32(opt + kDirectories + d * 8 + 4);
+      if (d == kCertificateDirectory || size == 0 || rva + size <= imageSize) continue;
+      error = "damaged: data directory " + std::to_string(d) + " ends at " + std::to_string(rva + size) +
+              ", past the image's " + std::to_string(imageSize) + " bytes";
+      return false;
+    }
+  }
   const uint64_t table = uint64_t{pe} + 24 + optional;
   if (!Within(f, table, uint64_t{sections} * 40, "the section table", error)) return false;
   for (uint32_t i = 0; i < sections; ++i) {
     const uint64_t s = table + uint64_t{i} * 40;
     if (!Within(f, f.U32(s + 20), f.U32(s + 16), "section " + std::to_string(i), error)) return false;
+    const uint64_t end = uint64_t{f.U32(s + 12)} + f.U32(s + 8);
+    if (end > imageSize) {
+      error = "damaged: section " + std::to_string(i) + " ends at " + std::to_string(end) + ", past the image's " +
+              std::to_string(imageSize) + " bytes";
+      return false;
+    }
   }
   return true;
 }

@@ -1,7 +1,9 @@
 #pragma once
 // The file of a module, checked before any loader maps it: an ELF or PE image whose headers,
 // segments or sections reach beyond the end of the file (a truncated copy, a damaged header) is
-// refused with the reason, where the loader would map pages past the end and fault on them.
+// refused with the reason, where the loader would map pages past the end and fault on them; and a
+// PE image with what Windows' loader refuses up front (an image base off its grid, more than 16
+// data directories, a directory or section outside the image), on which wine's loader crashes.
 #include <string>
 
 namespace usrhost {
