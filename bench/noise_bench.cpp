@@ -1,24 +1,29 @@
 // The noise core's costs, each with the ratio to its baseline from the same run:
 //   table build (seeding, 9973 draws, the kept flat numerators) against std::mt19937 producing the
 //   same 19946 words, and against the draws alone (a seed change's cost before the numerators);
-//   one value at 1, 8 and 16.5 octaves, fade 0.25, shaping on (0.3/0.7) and off, each kernel against
-//   the plain baseline (PlainEvaluateNoise: the formulas as a competent user writes them), one
-//   value at a time (Process) and several at once (the array fill, also with SSE2 forced, as on a
-//   CPU without AVX); the strict reference (the library's floor, the sampler out of line) alongside;
+//   each workload of the benchmarks' table (tools/benchkit), each kernel against the plain baseline
+//   (PlainEvaluateNoise: the formulas as a competent user writes them) at the same positions, one
+//   value at a time for a Process cycle and all at once for an array fill, with SSE2 forced too
+//   (as on a CPU without AVX); the strict reference (the library's floor, the sampler out of line)
+//   alongside; every kernel's bits compared with both before anything is timed;
 //   the floating-point environment guard of the computing entry points, per call.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "host/fp_environment.hpp"
 #include "noise/plain_evaluation.hpp"
 #include "noise/reference_evaluation.hpp"
 #include "noise/octave_sum.hpp"
 #include "noise/random_table.hpp"
+#include "tools/benchkit/plain_noise.hpp"
+#include "tools/benchkit/workload_label.hpp"
 
 namespace {
 
@@ -59,67 +64,114 @@ void StdMt19937Words(benchmark::State& state) {
 }
 BENCHMARK(StdMt19937Words);
 
-NoiseSettings Settings(double octaves, bool shaping) {
-  NoiseSettings s{octaves, -1, 1, 0.125, shaping ? 0.3 : 0.5, shaping ? 0.7 : 0.5, 0, 1};
-  return s;
-}
+// One workload of the benchmarks' table, as the noise core sees it: its settings and the positions
+// its computation samples (a fill's elements, or successive cycles' inputs).
+struct NoiseWorkload {
+  std::string label;
+  NoiseSettings settings;
+  const RandomTable* table;
+  std::vector<double> positions;
+  bool fill;
+};
 
-RandomTable& Table42() {
-  static auto table = [] {
-    auto t = std::make_unique<RandomTable>();
-    BuildRandomTable(*t, 42);
-    return t;
-  }();
-  return *table;
-}
-
-// 64 values per iteration along a stretch of positions, as an array fill reads them.
-constexpr int kValuesPerIteration = 64;
-
-void PlainValue(benchmark::State& state, double octaves, bool shaping) {
-  const NoiseSettings s = Settings(octaves, shaping);
-  for (auto _ : state) {
-    for (int i = 0; i < kValuesPerIteration; ++i) benchmark::DoNotOptimize(PlainEvaluateNoise(Table42(), s, i * 0.1));
+// One table per seed, built once.
+const RandomTable& TableFor(uint32_t seed) {
+  static std::map<uint32_t, std::unique_ptr<RandomTable>> tables;
+  std::unique_ptr<RandomTable>& t = tables[seed];
+  if (!t) {
+    t = std::make_unique<RandomTable>();
+    BuildRandomTable(*t, seed);
   }
-  state.SetItemsProcessed(state.iterations() * kValuesPerIteration);
+  return *t;
 }
 
-void ReferenceValue(benchmark::State& state, double octaves, bool shaping) {
-  const NoiseSettings s = Settings(octaves, shaping);
-  for (auto _ : state) {
-    for (int i = 0; i < kValuesPerIteration; ++i) benchmark::DoNotOptimize(ReferenceEvaluateNoise(Table42(), s, i * 0.1));
+// Cycles per iteration of a Process workload.
+constexpr int kCyclesPerIteration = 256;
+
+NoiseWorkload NoiseWorkloadOf(const benchkit::BenchWorkload& w) {
+  double v[benchkit::kSettingCount];
+  for (uint32_t s = 0; s < benchkit::kSettingCount; ++s) v[s] = static_cast<double>(w.settings[s]);
+  NoiseWorkload n{benchkit::WorkloadLabel(w), benchkit::NoiseSettingsOf(v), &TableFor(SeedFromParameter(v[benchkit::kSeed])), {},
+                  w.entry == benchkit::kFill};
+  if (n.fill) {
+    const double origin = benchkit::FillOrigin(v[benchkit::kOffset]);
+    for (int32_t i = 0; i < static_cast<int32_t>(v[benchkit::kArraySize]); ++i) {
+      n.positions.push_back(benchkit::FillPosition(i, origin, v[benchkit::kScale]));
+    }
+  } else {
+    benchkit::CycleInputs inputs{w.settings[benchkit::kInput]};
+    for (int i = 0; i < kCyclesPerIteration; ++i) {
+      v[benchkit::kInput] = static_cast<double>(inputs.Take());
+      n.positions.push_back(benchkit::CyclePosition(v));
+    }
   }
-  state.SetItemsProcessed(state.iterations() * kValuesPerIteration);
+  return n;
 }
 
-void FastValue(benchmark::State& state, double octaves, bool shaping, NoiseKernel kernel) {
+void Baseline(benchkit::EvaluateFn evaluate, benchmark::State& state, const NoiseWorkload& w) {
+  for (auto _ : state) {
+    for (double x : w.positions) benchmark::DoNotOptimize(evaluate(*w.table, w.settings, x));
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(w.positions.size()));
+}
+void PlainValues(benchmark::State& state, const NoiseWorkload& w) { Baseline(PlainEvaluateNoise, state, w); }
+void ReferenceValues(benchmark::State& state, const NoiseWorkload& w) { Baseline(ReferenceEvaluateNoise, state, w); }
+
+// A cycle's way: one value at a time. A fill's way: all its positions at once.
+void FastValues(benchmark::State& state, const NoiseWorkload& w, NoiseKernel kernel) {
   PreparedNoise p;
-  PrepareNoise(Settings(octaves, shaping), p, kernel);
+  PrepareNoise(w.settings, p, kernel);
+  std::vector<double> out(w.positions.size());
   for (auto _ : state) {
-    for (int i = 0; i < kValuesPerIteration; ++i) benchmark::DoNotOptimize(EvaluatePrepared(Table42(), p, i * 0.1));
+    if (w.fill) {
+      EvaluatePreparedMany(*w.table, p, w.positions.data(), out.data(), static_cast<int>(w.positions.size()));
+      benchmark::DoNotOptimize(out[0]);
+    } else {
+      for (const double& x : w.positions) benchmark::DoNotOptimize(EvaluatePrepared(*w.table, p, x));
+    }
   }
-  state.SetItemsProcessed(state.iterations() * kValuesPerIteration);
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(w.positions.size()));
 }
 
-// The array fill's way: the same 64 positions evaluated several at a time.
-void FastMany(benchmark::State& state, double octaves, bool shaping, NoiseKernel kernel) {
+// The values a kernel gives for a workload, its way.
+std::vector<double> FastResults(const NoiseWorkload& w, NoiseKernel kernel) {
   PreparedNoise p;
-  PrepareNoise(Settings(octaves, shaping), p, kernel);
-  double xs[kValuesPerIteration], out[kValuesPerIteration];
-  for (int i = 0; i < kValuesPerIteration; ++i) xs[i] = i * 0.1;
-  for (auto _ : state) {
-    EvaluatePreparedMany(Table42(), p, xs, out, kValuesPerIteration);
-    benchmark::DoNotOptimize(out[0]);
+  PrepareNoise(w.settings, p, kernel);
+  std::vector<double> out(w.positions.size());
+  if (w.fill) {
+    EvaluatePreparedMany(*w.table, p, w.positions.data(), out.data(), static_cast<int>(w.positions.size()));
+  } else {
+    for (size_t i = 0; i < out.size(); ++i) out[i] = EvaluatePrepared(*w.table, p, w.positions[i]);
   }
-  state.SetItemsProcessed(state.iterations() * kValuesPerIteration);
+  return out;
+}
+
+// Before any timing: every kernel's bits against the plain code's and the reference's.
+bool SameBits(const NoiseWorkload& w, const std::vector<std::pair<std::string, NoiseKernel>>& kernels) {
+  bool same = true;
+  for (const auto& [name, kernel] : kernels) {
+    const std::vector<double> fast = FastResults(w, kernel);
+    size_t differing = 0;
+    for (size_t i = 0; i < fast.size(); ++i) {
+      const double plain = PlainEvaluateNoise(*w.table, w.settings, w.positions[i]);
+      const double reference = ReferenceEvaluateNoise(*w.table, w.settings, w.positions[i]);
+      differing += std::memcmp(&fast[i], &plain, sizeof plain) != 0 || std::memcmp(&fast[i], &reference, sizeof plain) != 0;
+    }
+    if (differing != 0) {
+      std::fprintf(stderr, "noise_bench: %s, kernel %s: %zu of %zu values differ from the plain code or the reference\n",
+                   w.label.c_str(), name.c_str(), differing, fast.size());
+      same = false;
+    }
+  }
+  return same;
 }
 
 // What a computing entry point pays for its own floating-point environment: one value at the
 // defaults (1 octave), as a Process cycle computes it, with and without the guard, the host's MXCSR
 // either ours already (nothing to switch) or with flush-to-zero set (switched in and back out).
-void OneValue(benchmark::State& state, bool guarded, uint32_t hostMxcsr) {
+void OneValue(benchmark::State& state, bool guarded, uint32_t hostMxcsr, const NoiseWorkload& w) {
   PreparedNoise p;
-  PrepareNoise(Settings(1.0, false), p);
+  PrepareNoise(w.settings, p);
   uint32_t own;
   asm volatile("stmxcsr %0" : "=m"(own));
   asm volatile("ldmxcsr %0" : : "m"(hostMxcsr));
@@ -127,44 +179,39 @@ void OneValue(benchmark::State& state, bool guarded, uint32_t hostMxcsr) {
   for (auto _ : state) {
     if (guarded) {
       const FpEnvironmentGuard guard;
-      benchmark::DoNotOptimize(EvaluatePrepared(Table42(), p, x));
+      benchmark::DoNotOptimize(EvaluatePrepared(*w.table, p, x));
     } else {
-      benchmark::DoNotOptimize(EvaluatePrepared(Table42(), p, x));
+      benchmark::DoNotOptimize(EvaluatePrepared(*w.table, p, x));
     }
     x += 0.37;
   }
   asm volatile("ldmxcsr %0" : : "m"(own));
 }
 
-void RegisterGuard() {
+void RegisterGuard(const NoiseWorkload& defaults) {
   for (const auto& [env, mxcsr] : {std::pair<const char*, uint32_t>{"host-default", vek::kOwnMxcsr},
                                    std::pair<const char*, uint32_t>{"host-ftz-daz", vek::kOwnMxcsr | vek::kMxcsrFlushToZero |
                                                                                         vek::kMxcsrDenormalsAreZero}}) {
-    benchmark::RegisterBenchmark((std::string("OneValueUnguarded/") + env).c_str(), OneValue, false, mxcsr);
-    benchmark::RegisterBenchmark((std::string("OneValueGuarded/") + env).c_str(), OneValue, true, mxcsr);
+    benchmark::RegisterBenchmark((std::string("OneValueUnguarded/") + env).c_str(), OneValue, false, mxcsr, defaults);
+    benchmark::RegisterBenchmark((std::string("OneValueGuarded/") + env).c_str(), OneValue, true, mxcsr, defaults);
   }
 }
 
-void RegisterValues() {
-  const bool avx = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx") != 0;
-  }();
-  for (double octaves : {1.0, 8.0, 16.5}) {
-    for (bool shaping : {false, true}) {
-      const std::string tag = "octaves:" + std::to_string(octaves).substr(0, 4) + (shaping ? "/shaped" : "/unshaped");
-      benchmark::RegisterBenchmark(("PlainValue/" + tag).c_str(), PlainValue, octaves, shaping);
-      benchmark::RegisterBenchmark(("ReferenceValue/" + tag).c_str(), ReferenceValue, octaves, shaping);
-      benchmark::RegisterBenchmark(("FastValueSse2/" + tag).c_str(), FastValue, octaves, shaping, NoiseKernel::kSse2);
-      if (avx) {
-        benchmark::RegisterBenchmark(("FastValueAvx/" + tag).c_str(), FastValue, octaves, shaping, NoiseKernel::kAvx);
-      }
-      benchmark::RegisterBenchmark(("FastManySse2/" + tag).c_str(), FastMany, octaves, shaping, NoiseKernel::kSse2);
-      if (avx) {
-        benchmark::RegisterBenchmark(("FastManyAvx/" + tag).c_str(), FastMany, octaves, shaping, NoiseKernel::kAvx);
-      }
+// Every workload of the table, each kernel this CPU has; false where any kernel's bits differ.
+bool RegisterValues(const std::vector<NoiseWorkload>& workloads) {
+  std::vector<std::pair<std::string, NoiseKernel>> kernels = {{"Sse2", NoiseKernel::kSse2}};
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx")) kernels.push_back({"Avx", NoiseKernel::kAvx});
+  bool same = true;
+  for (const NoiseWorkload& w : workloads) {
+    same = SameBits(w, kernels) && same;
+    benchmark::RegisterBenchmark(("Plain/" + w.label).c_str(), PlainValues, w);
+    benchmark::RegisterBenchmark(("Reference/" + w.label).c_str(), ReferenceValues, w);
+    for (const auto& [name, kernel] : kernels) {
+      benchmark::RegisterBenchmark(("Fast" + name + "/" + w.label).c_str(), FastValues, w, kernel);
     }
   }
+  return same;
 }
 
 // Collects each benchmark's time per iteration to print the ratios at the end.
@@ -183,15 +230,15 @@ class RatioReporter : public benchmark::ConsoleReporter {
     for (const auto& [name, t] : times_) {
       if (name.rfind("Fast", 0) != 0) continue;
       const std::string tag = name.substr(name.find('/'));
-      Ratio(name + " vs plain", "PlainValue" + tag, name);
-      Ratio(name + " vs strict reference", "ReferenceValue" + tag, name);
+      Ratio(name + " vs plain", "Plain" + tag, name);
+      Ratio(name + " vs strict reference", "Reference" + tag, name);
     }
     for (const char* env : {"host-default", "host-ftz-daz"}) {
       const std::string tag = std::string("/") + env;
       Ratio(std::string("one value, guarded vs unguarded, ") + env, "OneValueUnguarded" + tag, "OneValueGuarded" + tag);
       const auto u = times_.find("OneValueUnguarded" + tag), g = times_.find("OneValueGuarded" + tag);
       if (u != times_.end() && g != times_.end()) {
-        std::printf("  %-58s %6.1f ns\n", (std::string("  the guard's cost per call, ") + env).c_str(), g->second - u->second);
+        std::printf("  %-76s %6.1f ns\n", (std::string("  the guard's cost per call, ") + env).c_str(), g->second - u->second);
       }
     }
   }
@@ -200,7 +247,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void Ratio(const std::string& label, const std::string& baseline, const std::string& measured) const {
     const auto b = times_.find(baseline), m = times_.find(measured);
     if (b == times_.end() || m == times_.end()) return;
-    std::printf("  %-58s %6.2fx\n", label.c_str(), b->second / m->second);
+    std::printf("  %-76s %6.2fx\n", label.c_str(), b->second / m->second);
   }
   std::map<std::string, double> times_;
 };
@@ -208,8 +255,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
-  RegisterValues();
-  RegisterGuard();
+  std::vector<NoiseWorkload> workloads;
+  for (const benchkit::BenchWorkload& w : benchkit::kBenchWorkloads) workloads.push_back(NoiseWorkloadOf(w));
+  if (!RegisterValues(workloads)) return 1;
+  RegisterGuard(workloads.front());
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -1,9 +1,9 @@
-// The plain side of the benchmark: what a competent user writes from the formulas, reading the
-// same inputs through the same service pointers, and the timing of both sides in TSC ticks.
+// The guest's side of the benchmark: the plug-in and the plain code (tools/benchkit) called alike
+// through the stack thunk, their bits compared, both timed in TSC ticks.
 #include "tools/release_runner/guest/bench.hpp"
 
 #include "host/abi.hpp"
-#include "noise/plain_evaluation.hpp"
+#include "tools/benchkit/plain_side.hpp"
 #include "tools/release_runner/guest/runtime.hpp"
 #include "tools/hostkit/stack_thunk.hpp"
 
@@ -27,66 +27,19 @@ uint32_t Bits(float v) {
 
 Slot& SlotOf(uint32_t handle) { return Guest().slots[hostkit::SlotOfHandle(handle, kSlotCount)]; }
 
-// The settings as read, through the service pointer, in the order the module reads them.
-struct Read {
-  double v[kSettingCount];
-};
-inline Read ReadSettings(const BenchRecord& b, const Setting* order, int count) {
-  const GetValueFn get = Services().GetValue;
-  Read r;
-  for (int i = 0; i < count; ++i) r.v[order[i]] = static_cast<double>(get(b.settings[order[i]]));
-  return r;
-}
-inline vek::NoiseSettings NoiseOf(const Read& r) {
-  vek::NoiseSettings s{r.v[kOctaves], r.v[kNoiseMin], r.v[kNoiseMax], r.v[kFade] * 0.5,
-                       r.v[kBias],    r.v[kGain],     r.v[kOutputMin], r.v[kOutputMax]};
-  if (s.noiseMin > s.noiseMax) {
-    const double t = s.noiseMin;
-    s.noiseMin = s.noiseMax;
-    s.noiseMax = t;
-  }
-  return s;
-}
+const vek::RandomTable& TableOf(const BenchRecord& b) { return *reinterpret_cast<const vek::RandomTable*>(b.table); }
 
-constexpr Setting kProcessReads[] = {kInput, kOctaves, kBias, kGain, kNoiseMin, kNoiseMax,
-                                     kFade,  kScale,   kOffset, kOutputMin, kOutputMax};
-constexpr Setting kFillReads[] = {kSeed, kOffset, kScale, kOctaves, kNoiseMin, kNoiseMax,
-                                  kFade, kBias,   kGain,  kOutputMin, kOutputMax, kArraySize};
-
-void PlainProcess(const BenchRecord& b) {
-  const Read r = ReadSettings(b, kProcessReads, sizeof kProcessReads / sizeof kProcessReads[0]);
-  const vek::NoiseSettings s = NoiseOf(r);
-  const double x = (r.v[kInput] + r.v[kOffset]) * r.v[kScale];
-  const auto& table = *reinterpret_cast<const vek::RandomTable*>(b.table);
-  Services().SetValue(b.plainOut[0], static_cast<float>(vek::PlainEvaluateNoise(table, s, x)));
-}
-
-void PlainFill(const BenchRecord& b) {
-  const Read r = ReadSettings(b, kFillReads, sizeof kFillReads / sizeof kFillReads[0]);
-  const vek::NoiseSettings s = NoiseOf(r);
-  const double o = static_cast<double>(static_cast<float>(__builtin_fmod(r.v[kOffset], 997300.0)));
-  const double scale = r.v[kScale];
-  const int32_t n = static_cast<int32_t>(r.v[kArraySize]);
-  const auto& table = *reinterpret_cast<const vek::RandomTable*>(b.table);
-  const HostServices& host = Services();
-  host.SetArrayLength(b.plainOut[0], n);
-  host.SetArrayLength(b.plainOut[1], n);
-  for (int32_t i = 0; i < n; ++i) {
-    const double v = vek::PlainEvaluateNoise(table, s, (static_cast<double>(i) + o) * scale + o);
-    host.SetArrayElement(b.plainOut[0], i, static_cast<float>(v));
-    host.SetArrayElement(b.plainOut[1], i, static_cast<float>(vek::PlainIntegerOut(v)));
-  }
-}
+// The plain side, called as the plug-in is called: through the stack thunk, with one argument.
+void PlainProcess(const BenchRecord& b) { benchkit::PlainCycle<vek::PlainEvaluateNoise>(Services(), b.plain, TableOf(b)); }
+void PlainFill(const BenchRecord& b) { benchkit::PlainFill<vek::PlainEvaluateNoise>(Services(), b.plain, TableOf(b)); }
 
 // One call of each side. A cycle first feeds a new input, as a host's cycle does.
 struct Sides {
   BenchRecord& b;
-  float x = 0.0f;
-  float y = 0.0f;
+  benchkit::CycleInputs pluginInputs, plainInputs;
   void Plugin() {
     if (b.kind == kBenchProcess) {
-      SlotOf(b.settings[kInput]).value = x;
-      x += 0.37f;
+      SlotOf(b.plain.settings[benchkit::kInput]).value = pluginInputs.Take();
       hostkit::CallWithStackOffset(reinterpret_cast<const void*>(b.function), &b.instance, 1, 0);
     } else {
       const uint32_t args[2] = {b.instance, b.message};
@@ -94,10 +47,7 @@ struct Sides {
     }
   }
   void Plain() {
-    if (b.kind == kBenchProcess) {
-      SlotOf(b.settings[kInput]).value = y;
-      y += 0.37f;
-    }
+    if (b.kind == kBenchProcess) SlotOf(b.plain.settings[benchkit::kInput]).value = plainInputs.Take();
     const uint32_t arg = reinterpret_cast<uint32_t>(&b);
     hostkit::CallWithStackOffset(reinterpret_cast<const void*>(b.kind == kBenchProcess ? &PlainProcess : &PlainFill),
                                  &arg, 1, 0);
@@ -105,7 +55,7 @@ struct Sides {
   void Compare() {
     for (int k = 0; k < (b.kind == kBenchProcess ? 1 : 2); ++k) {
       const Slot& p = SlotOf(b.pluginOut[k]);
-      const Slot& q = SlotOf(b.plainOut[k]);
+      const Slot& q = SlotOf(b.plain.out[k]);
       if (b.kind == kBenchProcess) {
         ++b.compared;
         b.differing += Bits(p.value) != Bits(q.value);
@@ -125,7 +75,9 @@ struct Sides {
 }  // namespace
 
 void RunBench(BenchRecord& b) {
-  Sides sides{b};
+  // A cycle's inputs start where the driver set "Input".
+  const float firstInput = b.kind == kBenchProcess ? SlotOf(b.plain.settings[benchkit::kInput]).value : 0.0f;
+  Sides sides{b, {firstInput}, {firstInput}};
   b.compared = b.differing = 0;
   // The bits first: every call of the first round, outside the timing. Without plug-in calls at
   // all, the plain side's time shows whether the plug-in's calls slow the code around them (an

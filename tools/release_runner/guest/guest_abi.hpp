@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "host/fp_registers.hpp"
+#include "tools/benchkit/workloads.hpp"
 #include "tools/hostkit/record_capture.hpp"
 #include "tools/hostkit/service_rules.hpp"
 
@@ -54,12 +55,6 @@ struct CallRecord {
   uint32_t result;
 };
 
-// The inputs a computation reads, as the plain side names them.
-enum Setting : uint32_t {
-  kInput, kSeed, kScale, kOffset, kOctaves, kNoiseMin, kNoiseMax, kFade, kBias, kGain, kOutputMin,
-  kOutputMax, kArraySize, kSettingCount
-};
-
 enum BenchKind : uint32_t { kBenchProcess, kBenchArrayFill };
 
 // One workload timed in the guest: the plug-in and the plain code, in turns.
@@ -74,10 +69,9 @@ struct BenchRecord {
   uint32_t instance;
   uint32_t function;              // Process, or CallBack for a fill
   uint32_t message;               // the fill's CallbackMessage
-  uint32_t settings[kSettingCount];  // handles, 0 where the computation reads none
+  benchkit::PlainHandles plain;   // the settings both sides read (0 where none), the plain side's own outputs
   uint32_t table;                 // the plain side's RandomTable, built for the seed
   uint32_t pluginOut[2];          // Output, or Float Out and Integer Out
-  uint32_t plainOut[2];           // the plain side's own slots for the same
   uint64_t pluginTicks;           // best round, in TSC ticks per call
   uint64_t plainTicks;
   uint32_t compared;              // values compared bit for bit

@@ -46,7 +46,14 @@ Command AddBenchCommand(CLI::App& app) {
                            "so it times what any module has, without a baseline.\n";
             }
             PrintTimings(std::cout, rows);
-            return static_cast<int>(hostkit::kExitOk);
+            int status = hostkit::kExitOk;
+            for (const Timing& t : rows) {
+              if (t.differing == 0) continue;
+              Error(t.label + ": " + std::to_string(t.differing) + " of " + std::to_string(t.compared) +
+                    " values differ between the plug-in and the plain code or the reference");
+              status = hostkit::kExitFailed;
+            }
+            return status;
           }};
 }
 

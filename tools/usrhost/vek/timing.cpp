@@ -2,14 +2,16 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <functional>
 #include <memory>
 
-#include "modules/random_array/random_array_module.hpp"
-#include "noise/plain_evaluation.hpp"
 #include "noise/random_table.hpp"
 #include "noise/reference_evaluation.hpp"
+#include "tools/benchkit/plain_side.hpp"
+#include "tools/benchkit/workload_label.hpp"
+#include "tools/hostkit/stack_thunk.hpp"
 
 namespace usrhost {
 namespace {
@@ -35,10 +37,6 @@ std::vector<double> Race(const std::vector<std::function<void()>>& contenders, d
   return best;
 }
 
-Timing Row(std::string label, const std::vector<double>& ns) {
-  return {std::move(label), ns[0], {{kPlainBaseline, ns[1]}, {kReferenceBaseline, ns[2]}}};
-}
-
 // What any module has: a Process cycle and a message to its first input, the plug-in alone.
 std::vector<Timing> TimeAnyModule(const PluginLibrary& library, const ModuleDescription& m, double seconds) {
   std::vector<Timing> rows;
@@ -56,19 +54,104 @@ std::vector<Timing> TimeAnyModule(const PluginLibrary& library, const ModuleDesc
   return rows;
 }
 
-vek::NoiseSettings Settings(double octaves, bool shaping, double halfFade) {
-  return {octaves, -1, 1, halfFade, shaping ? 0.3 : 0.5, shaping ? 0.7 : 0.5, 0, 1};
+uint32_t Bits(float v) {
+  uint32_t u;
+  std::memcpy(&u, &v, sizeof u);
+  return u;
 }
 
-// The handles of the inputs a computation of the module reads: every input that holds a value,
-// but the seed where the module reads it only when it changes.
-std::vector<EventHandle> ReadHandles(const Instance& in, bool withSeed) {
-  std::vector<EventHandle> handles;
-  for (const ParamDescription& p : in.module().params) {
-    if (p.IsOutput() || p.kind == kParamButton || (!withSeed && p.caption == "Random Seed")) continue;
-    handles.push_back(in.handle(p.index));
+// How many of `got`'s values differ from `want`'s in their bits (a length that differs counts).
+void CountDifferences(const std::vector<float>& got, const std::vector<float>& want, Timing& t) {
+  t.compared += std::min(got.size(), want.size());
+  t.differing += got.size() != want.size();
+  for (size_t i = 0; i < got.size() && i < want.size(); ++i) t.differing += Bits(got[i]) != Bits(want[i]);
+}
+
+// What the plain side's calls take, one pointer to it as their one argument: they are called as the
+// plug-in is, through the stand-in's own stack.
+struct PlainCall {
+  const HostServices* host;
+  benchkit::PlainHandles handles;
+  const vek::RandomTable* table;
+};
+template <benchkit::EvaluateFn evaluate>
+void PlainCycleCall(const PlainCall& c) { benchkit::PlainCycle<evaluate>(*c.host, c.handles, *c.table); }
+template <benchkit::EvaluateFn evaluate>
+void PlainFillCall(const PlainCall& c) { benchkit::PlainFill<evaluate>(*c.host, c.handles, *c.table); }
+
+// One workload of the table: the plug-in, the plain code and the strict reference, their bits
+// compared before any timing (in the default environment: plain code has no guard, and in a
+// host's rounding mode may rightly differ), then raced in the host's environment.
+std::optional<Timing> TimeWorkload(const PluginLibrary& library, const ModuleDescription& m, const benchkit::BenchWorkload& w,
+                                   double seconds, const std::optional<FpEnvironment>& env) {
+  using namespace benchkit;
+  Instance in(library, m);
+  // The host's environment stays loaded through the whole race, as a host's would.
+  in.set_fp_environment(std::nullopt);
+  if (!in.Start()) return std::nullopt;
+  PlainHandles h{};
+  const bool fill = w.entry == kFill;
+  const int32_t outputs[2] = {m.Find(fill ? "Float Out" : "Output"), fill ? m.Find("Integer Out") : -1};
+  h.out[0] = in.handle(outputs[0]);
+  if (fill) h.out[1] = in.handle(outputs[1]);
+  for (uint32_t s = 0; s < kSettingCount; ++s) {
+    const int32_t p = m.Find(kSettingCaptions[s]);
+    if (p < 0) continue;
+    in.Set(p, w.settings[s]);
+    h.settings[s] = in.handle(p);
   }
-  return handles;
+  auto table = std::make_unique<vek::RandomTable>();
+  vek::BuildRandomTable(*table, vek::SeedFromParameter(w.settings[kSeed]));
+  const PlainCall call{HostServiceTable(), h, table.get()};
+  const uint32_t callArg = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&call));
+  auto plainSide = [&](void (*fn)(const PlainCall&)) { hostkit::CallOnOwnStack(reinterpret_cast<const void*>(fn), &callArg, 1, 0); };
+
+  std::function<void()> sides[3];
+  CycleInputs inputs[3] = {{w.settings[kInput]}, {w.settings[kInput]}, {w.settings[kInput]}};
+  const int32_t input = m.Find("Input");
+  if (fill) {
+    const int32_t octaves = m.Find("Octaves");
+    sides[0] = [&in, octaves] { in.Notify(octaves); };
+    sides[1] = [&] { plainSide(&PlainFillCall<vek::PlainEvaluateNoise>); };
+    sides[2] = [&] { plainSide(&PlainFillCall<vek::ReferenceEvaluateNoise>); };
+  } else {
+    sides[0] = [&] {
+      in.Store(input, inputs[0].Take());  // a new input, as a host's cycle feeds it
+      in.Process();
+    };
+    sides[1] = [&] {
+      in.Store(input, inputs[1].Take());
+      plainSide(&PlainCycleCall<vek::PlainEvaluateNoise>);
+    };
+    sides[2] = [&] {
+      in.Store(input, inputs[2].Take());
+      plainSide(&PlainCycleCall<vek::ReferenceEvaluateNoise>);
+    };
+  }
+  // Each side writes the module's own outputs; what the plug-in wrote is kept before the others run.
+  auto written = [&] {
+    std::vector<float> v;
+    for (int32_t o : outputs) {
+      if (o < 0) continue;
+      if (fill) v.insert(v.end(), in.array(o).begin(), in.array(o).end());
+      else v.push_back(in.value(o));
+    }
+    return v;
+  };
+  Timing t{WorkloadLabel(w), 0, {}};
+  for (int call = 0; call < (fill ? 2 : 256); ++call) {
+    sides[0]();
+    const std::vector<float> plugin = written();
+    for (int baseline = 1; baseline <= 2; ++baseline) {
+      sides[baseline]();
+      CountDifferences(written(), plugin, t);
+    }
+  }
+  const HostFpScope hostEnvironment(env);
+  const std::vector<double> ns = Race({sides[0], sides[1], sides[2]}, seconds);
+  t.pluginNs = ns[0];
+  t.baselines = {{kPlainBaseline, ns[1]}, {kReferenceBaseline, ns[2]}};
+  return t;
 }
 
 }  // namespace
@@ -85,68 +168,11 @@ std::vector<Timing> TimeModule(const PluginLibrary& library, const ModuleDescrip
     return TimeAnyModule(library, m, seconds);
   }
 
-  auto table = std::make_unique<vek::RandomTable>();
-  vek::BuildRandomTable(*table, 42);
-  const HostServices& host = *HostServiceTable();
-
-  for (bool shaping : {true, false}) {
-    Instance in(library, m);
-    // The host's environment stays loaded through the whole race, as a host's would.
-    in.set_fp_environment(std::nullopt);
-    if (!in.Start()) return rows;
-    const HostFpScope hostEnvironment(env);
-    const float fade = 0.25f;
-    in.Set(m.Find("Octaves"), 16.5f);
-    in.Set(m.Find("Fade"), fade);
-    in.Set(m.Find("Noise Bias"), shaping ? 0.3f : 0.5f);
-    in.Set(m.Find("Noise Gain"), shaping ? 0.7f : 0.5f);
-    const vek::NoiseSettings s = Settings(16.5, shaping, static_cast<double>(fade) * 0.5);
-    const char* shape = shaping ? "bias/gain 0.3/0.7" : "bias/gain 0.5/0.5";
-    if (isArray) {
-      in.Set(m.Find("Array Size"), static_cast<float>(vek::kMaxArraySize));
-      const int32_t octaves = m.Find("Octaves");
-      const EventHandle floatOut = in.handle(m.Find("Float Out")), integerOut = in.handle(m.Find("Integer Out"));
-      const double scale = static_cast<double>(0.1f);
-      auto plugin = [&] { in.Notify(octaves); };
-      // The same fill with the plain noise as a competent user writes it: the same reads and
-      // writes, "Integer Out" rounded alike.
-      const std::vector<EventHandle> reads = ReadHandles(in, true);
-      auto fill = [&](double (*evaluate)(const vek::RandomTable&, const vek::NoiseSettings&, double)) {
-        for (EventHandle h : reads) host.GetValue(h);
-        for (int32_t i = 0; i < vek::kMaxArraySize; ++i) {
-          const double v = evaluate(*table, s, static_cast<double>(i) * scale);
-          host.SetArrayElement(floatOut, i, static_cast<float>(v));
-          host.SetArrayElement(integerOut, i, static_cast<float>(vek::PlainIntegerOut(v)));
-        }
-      };
-      auto plain = [&] { fill(&vek::PlainEvaluateNoise); };
-      auto reference = [&] { fill(&vek::ReferenceEvaluateNoise); };
-      rows.push_back(Row("array fill, " + std::to_string(vek::kMaxArraySize) + " elements, 16.5 octaves, fade 0.25, " + shape,
-                         Race({plugin, plain, reference}, seconds)));
-    } else {
-      const EventHandle output = in.handle(m.Find("Output"));
-      const int32_t input = m.Find("Input");
-      float x = 0.0f;
-      auto plugin = [&] {
-        in.Store(input, x);  // a new input, as a host's cycle feeds it
-        in.Process();
-        x += 0.37f;
-      };
-      // The same cycle with the plain noise as a competent user writes it: the same reads and one
-      // write.
-      const std::vector<EventHandle> reads = ReadHandles(in, false);
-      float y = 0.0f;
-      auto cycle = [&](double (*evaluate)(const vek::RandomTable&, const vek::NoiseSettings&, double)) {
-        in.Store(input, y);
-        for (EventHandle h : reads) host.GetValue(h);
-        host.SetValue(output, static_cast<float>(evaluate(*table, s, y)));
-        y += 0.37f;
-      };
-      auto plain = [&] { cycle(&vek::PlainEvaluateNoise); };
-      auto reference = [&] { cycle(&vek::ReferenceEvaluateNoise); };
-      rows.push_back(Row(std::string("Process cycle, 16.5 octaves, fade 0.25, ") + shape,
-                         Race({plugin, plain, reference}, seconds)));
-    }
+  for (const benchkit::BenchWorkload& w : benchkit::kBenchWorkloads) {
+    if ((w.entry == benchkit::kFill) != isArray) continue;
+    std::optional<Timing> row = TimeWorkload(library, m, w, seconds, env);
+    if (!row) return rows;
+    rows.push_back(std::move(*row));
   }
   if (isSingle) {
     // The defaults (1 octave): the environment switch weighs most where the noise is cheapest.
@@ -213,7 +239,7 @@ void PrintTimings(std::ostream& out, const std::vector<Timing>& timings) {
       std::snprintf(line, sizeof line, " %9.0f ns %6.2fx", b.second, b.second / t.pluginNs);
       out << line;
     }
-    out << "\n";
+    out << (t.differing == 0 ? "\n" : "  BITS DIFFER\n");
   }
 }
 

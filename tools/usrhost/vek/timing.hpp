@@ -16,6 +16,8 @@ struct Timing {
   std::string label;
   double pluginNs;                                       // per call of the plug-in
   std::vector<std::pair<std::string, double>> baselines; // (what, ns per call)
+  size_t compared = 0;   // values the baselines gave, compared bit for bit with the plug-in's
+  size_t differing = 0;  // of those, the ones that differ
 };
 
 // The baselines of the noise rows: the competent plain code, and the strict reference.
@@ -23,8 +25,9 @@ constexpr const char* kPlainBaseline = "plain";
 constexpr const char* kReferenceBaseline = "reference";
 constexpr const char* kDefaultEnvBaseline = "default env.";
 
-// The Vek modules, known by their parameters, get rows against the plain noise (a full
-// recomputation, or one Process cycle) and the strict reference, in the host environment `env`;
+// The Vek modules, known by their parameters, get a row for each of their workloads in the
+// benchmarks' table: against the plain code and the strict reference computing the same values
+// (their bits compared first), in the host environment `env`;
 // for a module with a Process that computes, further rows time Process in each preset environment
 // against the default one. A module it does not know gets only what any module has: its Process
 // cycle and a message to its first input, with no baseline; `known` says which.
