@@ -36,6 +36,11 @@
 #endif
 
 namespace {
+#if defined(VEK_BROKEN_CRASHES_ON_LOAD)
+// Start-up code that faults: the loader runs it before the host can call anything.
+__attribute__((constructor)) static void CrashOnLoad() { *static_cast<volatile int*>(nullptr) = 1; }
+#endif
+
 #if defined(VEK_BROKEN_ARRAY_OVERRUN)
 constexpr int32_t kParamCount = 3;
 #else

@@ -72,10 +72,25 @@ for plugin in "$modules"/Vek_Random.usr "$modules"/Vek_Random_Array.usr; do
   cp "$plugin" "$copy"
   printf '\x52\x34\x21\x56' | dd of="$copy" bs=1 seek=65 conv=notrunc status=none
   ends "0 2 3" "" usrhost info "$copy" || echo "      (4 fixed bytes overwritten at 65)"
+  # Seen to crash wine's own loader, which then started a debugger that never ended (a section's
+  # flags overwritten): the copy that loads the file first takes the crash.
+  if [ "$(head -c 2 "$plugin")" = MZ ]; then
+    pe=$(od -An -tu4 -j60 -N4 "$plugin" | tr -d ' ')
+    optional=$(od -An -tu2 -j$((pe + 20)) -N2 "$plugin" | tr -d ' ')
+    cp "$plugin" "$copy"
+    printf '\xe7\x8b\x0b\x04' | dd of="$copy" bs=1 seek=$((pe + 24 + optional + 5 * 40 + 37)) conv=notrunc status=none
+    ends "0 2 3" "" usrhost info "$copy" || echo "      (the sixth section's flags overwritten)"
+  fi
   # The other commands load the same way.
   head -c 8192 "$plugin" >"$copy"
   ends 2 "cannot load" usrhost run "$copy"
   ends 2 "cannot load" usrhost validate "$copy"
+done
+
+# Start-up code that faults as the loader runs it: the copy that loads the file first ends (Linux),
+# or the loader fails the load (Windows); each command says it cannot load the file, in one line.
+for command in info run validate; do
+  ends 2 "cannot load" usrhost "$command" "$broken/broken_crashes_on_load.usr"
 done
 
 # Entry points that pop their own arguments (stdcall): the stand-in keeps its stack, names the entry

@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "plugin_fixture.hpp"
-#include "tools/usrhost/validation/subprocess.hpp"
+#include "tools/usrhost/standin/subprocess.hpp"
 
 namespace vektest {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "plugin_fixture.hpp"
 #include "tests/skip.hpp"
-#include "tools/usrhost/validation/subprocess.hpp"
+#include "tools/usrhost/standin/subprocess.hpp"
 #include "tools/usrhost/validation/validator.hpp"
 
 #if !defined(_WIN32)

@@ -17,7 +17,7 @@
 #include "tools/usrhost/vek/vek_seed.hpp"
 #include "tools/usrhost/cli/commands.hpp"
 #include "tools/usrhost/cli/option_values.hpp"
-#include "tools/usrhost/validation/subprocess.hpp"
+#include "tools/usrhost/standin/subprocess.hpp"
 #include "tools/usrhost/validation/validator.hpp"
 
 namespace usrhost {

@@ -9,6 +9,7 @@
 #include "tools/usrhost/cli/cli_support.hpp"
 #include "tools/usrhost/cli/commands.hpp"
 #include "tools/usrhost/cli/parse_errors.hpp"
+#include "tools/usrhost/standin/load_probe.hpp"
 #include "tools/usrhost/standin/process_guard.hpp"
 #include "tools/usrhost/standin/text_io.hpp"
 #include "tools/usrhost/version.hpp"
@@ -22,6 +23,8 @@ int main(int argc, char** argv) {
     std::vector<std::string> args = Utf8Arguments(argc, argv);
     const std::string self = args.empty() ? "usrhost" : args.front();
     if (!args.empty()) args.erase(args.begin());
+    // This program started again as a copy that loads a module first (no command a user types).
+    if (args.size() == 2 && args.front() == kLoadProbeCommand) return RunLoadProbe(args.back());
 
     CLI::App app{"usrhost: load .usr module libraries and drive them as the host does", "usrhost"};
     app.set_version_flag("--version", std::string("usrhost ") + kVersion);

@@ -13,7 +13,7 @@
 #include "tools/hostkit/exit_status.hpp"
 #include "tools/usrhost/sessions/output_file.hpp"
 #include "tools/usrhost/standin/process_guard.hpp"
-#include "tools/usrhost/validation/subprocess.hpp"
+#include "tools/usrhost/standin/subprocess.hpp"
 #include "tools/usrhost/validation/validator.hpp"
 #include "tools/usrhost/validation/validator_checks.hpp"
 

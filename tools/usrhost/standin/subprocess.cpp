@@ -1,4 +1,4 @@
-#include "tools/usrhost/validation/subprocess.hpp"
+#include "tools/usrhost/standin/subprocess.hpp"
 
 #include <chrono>
 #include <cstdio>
@@ -27,13 +27,31 @@ std::string TimedOutText(double seconds) {
 #if defined(_WIN32)
 
 namespace {
+// One argument as the C runtime splits a command line: quoted, a quote escaped, and the
+// backslashes before a quote (or before the closing one) doubled.
 std::string Quote(const std::string& arg) {
   std::string q = "\"";
+  size_t backslashes = 0;
   for (char c : arg) {
-    if (c == '"') q += '\\';
+    if (c == '\\') {
+      ++backslashes;
+      continue;
+    }
+    q.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
+    backslashes = 0;
     q += c;
   }
+  q.append(2 * backslashes, '\\');
   return q + "\"";
+}
+
+// The arguments are UTF-8: the wide call passes any path, where the ANSI one would garble what
+// the code page lacks.
+std::wstring Wide(const std::string& utf8) {
+  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring w(static_cast<size_t>(n), L'\0');
+  if (n > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), &w[0], n);
+  return w;
 }
 }  // namespace
 
@@ -60,7 +78,8 @@ ChildResult RunChild(const std::vector<std::string>& argv, double timeoutSeconds
   SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
   std::string line;
   for (const std::string& a : argv) line += (line.empty() ? "" : " ") + Quote(a);
-  STARTUPINFOA si{};
+  std::wstring wideLine = Wide(line);
+  STARTUPINFOW si{};
   si.cb = sizeof si;
   si.dwFlags = STARTF_USESTDHANDLES;
   si.hStdOutput = writeEnd;
@@ -69,7 +88,7 @@ ChildResult RunChild(const std::vector<std::string>& argv, double timeoutSeconds
   PROCESS_INFORMATION pi{};
   // A crashing module must not open an error dialog that waits for a click.
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
-  if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
+  if (!CreateProcessW(nullptr, &wideLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
     CloseHandle(readEnd);
     CloseHandle(writeEnd);
     return r;
@@ -119,9 +138,13 @@ ChildResult RunChild(const std::vector<std::string>& argv, double timeoutSeconds
 }
 
 std::string SelfPath(const char* argv0) {
-  char path[MAX_PATH];
-  const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-  return n > 0 ? std::string(path, n) : std::string(argv0);
+  wchar_t path[32768];
+  const DWORD n = GetModuleFileNameW(nullptr, path, 32768);
+  if (n == 0 || n >= 32768) return argv0;
+  const int bytes = WideCharToMultiByte(CP_UTF8, 0, path, static_cast<int>(n), nullptr, 0, nullptr, nullptr);
+  std::string utf8(static_cast<size_t>(bytes), '\0');
+  if (bytes > 0) WideCharToMultiByte(CP_UTF8, 0, path, static_cast<int>(n), &utf8[0], bytes, nullptr, nullptr);
+  return utf8;
 }
 
 #else
