@@ -139,6 +139,23 @@ std::string PeImage(uint32_t imageBase, uint32_t sizeOfHeaders, uint32_t directo
   return f;
 }
 
+// The same with sections of 4 KiB each at `starts`, in a 32 KiB image aligned to 4 KiB.
+std::string PeImageWithSections(std::initializer_list<uint32_t> starts) {
+  std::string f = PeImage(0x10000000, 512, 16, 0x1000);
+  auto put = [&f](size_t at, uint32_t v) { std::memcpy(&f[at], &v, 4); };
+  const size_t opt = 64 + 24, table = opt + 224;
+  put(opt + 32, 0x1000);  // SectionAlignment
+  put(opt + 56, 0x8000);  // SizeOfImage
+  f[64 + 6] = static_cast<char>(starts.size());
+  size_t i = 0;
+  for (uint32_t start : starts) {
+    put(table + 40 * i + 8, 0x1000);  // VirtualSize
+    put(table + 40 * i + 12, start);  // VirtualAddress
+    ++i;
+  }
+  return f;
+}
+
 std::string PeError(const std::string& image) {
   const std::string path = ::testing::TempDir() + "pe_check.usr";
   std::ofstream(path, std::ios::binary) << image;
@@ -158,6 +175,11 @@ TEST(CheckModuleImage, RefusesPeHeadersWindowsRefuses) {
   EXPECT_EQ(PeError(PeImage(0x10000000, 512, 4096, 0x1000)), "damaged: it declares 4096 data directories");
   EXPECT_EQ(PeError(PeImage(0x10000000, 512, 16, 0x1001)),
             "damaged: data directory 1 ends at 4097, past the image's 4096 bytes");
+  // The sections follow the headers, in order, none over another.
+  EXPECT_EQ(PeError(PeImageWithSections({0x1000, 0x2000})), "passes");
+  EXPECT_EQ(PeError(PeImageWithSections({0x800})), "damaged: section 0 starts at 2048, inside the headers, which end at 4096");
+  EXPECT_EQ(PeError(PeImageWithSections({0x1000, 0x1800})),
+            "damaged: section 1 starts at 6144, inside section 0, which ends at 8192");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "tools/usrhost/standin/module_image.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -96,13 +97,19 @@ bool CheckPe(Image& f, std::string& error) {
     if (!Within(f, strings, f.U32(strings), "the symbol table's strings", error)) return false;
   }
   // What Windows' loader checks before it maps anything, and wine's does not: it has been seen to
-  // hang on a header block far past the file's end and to crash on a data directory outside the
-  // image or an image base off its 64 KiB grid.
+  // hang on a header block far past the file's end or overlapping the sections, and to crash on a
+  // data directory outside the image or an image base off its 64 KiB grid.
   const uint64_t opt = uint64_t{pe} + 24;
-  constexpr uint32_t kImageBase = 28, kSizeOfImage = 56, kSizeOfHeaders = 60, kDirectoryCount = 92, kDirectories = 96;
+  constexpr uint32_t kImageBase = 28, kSectionAlignment = 32, kSizeOfImage = 56, kSizeOfHeaders = 60, kDirectoryCount = 92, kDirectories = 96;
   constexpr uint32_t kCertificateDirectory = 4;  // a file offset, not an address in the image
   // Without a whole optional header there is nothing to hold the image to: the loader's to say.
   const uint64_t imageSize = optional >= kDirectories ? f.U32(opt + kSizeOfImage) : UINT64_MAX;
+  // The sections follow the headers in the image, in order, none over another.
+  uint64_t mappedEnd = 0;
+  if (optional >= kDirectories) {
+    const uint64_t alignment = std::max<uint32_t>(f.U32(opt + kSectionAlignment), 1);
+    mappedEnd = (f.U32(opt + kSizeOfHeaders) + alignment - 1) / alignment * alignment;
+  }
   if (optional >= kDirectories) {
     if (f.U32(opt + kImageBase) % 0x10000 != 0) {
       error = "damaged: its image base " + HexWord(f.U32(opt + kImageBase)) + " is not a multiple of 64 KiB";
@@ -128,7 +135,14 @@ bool CheckPe(Image& f, std::string& error) {
   for (uint32_t i = 0; i < sections; ++i) {
     const uint64_t s = table + uint64_t{i} * 40;
     if (!Within(f, f.U32(s + 20), f.U32(s + 16), "section " + std::to_string(i), error)) return false;
-    const uint64_t end = uint64_t{f.U32(s + 12)} + f.U32(s + 8);
+    const uint64_t start = f.U32(s + 12), end = start + (f.U32(s + 8) != 0 ? f.U32(s + 8) : f.U32(s + 16));
+    if (start < mappedEnd) {
+      error = "damaged: section " + std::to_string(i) + " starts at " + std::to_string(start) + ", inside " +
+              (i == 0 ? "the headers, which end" : "section " + std::to_string(i - 1) + ", which ends") + " at " +
+              std::to_string(mappedEnd);
+      return false;
+    }
+    mappedEnd = end;
     if (end > imageSize) {
       error = "damaged: section " + std::to_string(i) + " ends at " + std::to_string(end) + ", past the image's " +
               std::to_string(imageSize) + " bytes";
