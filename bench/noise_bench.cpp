@@ -217,13 +217,19 @@ bool RegisterValues(const std::vector<NoiseWorkload>& workloads) {
 // Collects each benchmark's time per iteration to print the ratios at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
+  // With --benchmark_repetitions the ratios are of the medians, else of the one run.
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs) {
-      if (r.run_type == Run::RT_Iteration) times_[r.benchmark_name()] = r.GetAdjustedRealTime();
+      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
+        medians_[r.run_name.str()] = r.GetAdjustedRealTime();
+      } else if (r.run_type == Run::RT_Iteration) {
+        times_[r.run_name.str()] = r.GetAdjustedRealTime();
+      }
     }
     ConsoleReporter::ReportRuns(runs);
   }
-  void PrintRatios() const {
+  void PrintRatios() {
+    for (const auto& [name, t] : medians_) times_[name] = t;
     std::printf("\nRatios (baseline time / measured time; above 1 is faster than the baseline):\n");
     Ratio("table build vs std::mt19937, 19946 words", "StdMt19937Words", "TableBuild");
     Ratio("table build vs the draws alone (at least 1/3: the budget)", "TableDrawsOnly", "TableBuild");
@@ -249,7 +255,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
     if (b == times_.end() || m == times_.end()) return;
     std::printf("  %-76s %6.2fx\n", label.c_str(), b->second / m->second);
   }
-  std::map<std::string, double> times_;
+  std::map<std::string, double> times_, medians_;
 };
 
 }  // namespace
