@@ -139,7 +139,7 @@ std::optional<Timing> TimeWorkload(const PluginLibrary& library, const ModuleDes
     return v;
   };
   Timing t{WorkloadLabel(w), 0, {}};
-  for (int call = 0; call < (fill ? 2 : 256); ++call) {
+  for (int round = 0; round < (fill ? 2 : 256); ++round) {
     sides[0]();
     const std::vector<float> plugin = written();
     for (int baseline = 1; baseline <= 2; ++baseline) {
