@@ -117,32 +117,33 @@ void Baseline(benchkit::EvaluateFn evaluate, benchmark::State& state, const Nois
 void PlainValues(benchmark::State& state, const NoiseWorkload& w) { Baseline(PlainEvaluateNoise, state, w); }
 void ReferenceValues(benchmark::State& state, const NoiseWorkload& w) { Baseline(ReferenceEvaluateNoise, state, w); }
 
-// A cycle's way: one value at a time. A fill's way: all its positions at once.
+// A workload's values its own way: a cycle's one at a time, a fill's all at once.
+void EvaluateItsWay(const NoiseWorkload& w, const PreparedNoise& p, double* out) {
+  if (w.fill) {
+    EvaluatePreparedMany(*w.table, p, w.positions.data(), out, static_cast<int>(w.positions.size()));
+  } else {
+    for (size_t i = 0; i < w.positions.size(); ++i) out[i] = EvaluatePrepared(*w.table, p, w.positions[i]);
+  }
+}
+
 void FastValues(benchmark::State& state, const NoiseWorkload& w, NoiseKernel kernel) {
   PreparedNoise p;
   PrepareNoise(w.settings, p, kernel);
   std::vector<double> out(w.positions.size());
   for (auto _ : state) {
-    if (w.fill) {
-      EvaluatePreparedMany(*w.table, p, w.positions.data(), out.data(), static_cast<int>(w.positions.size()));
-      benchmark::DoNotOptimize(out[0]);
-    } else {
-      for (const double& x : w.positions) benchmark::DoNotOptimize(EvaluatePrepared(*w.table, p, x));
-    }
+    EvaluateItsWay(w, p, out.data());
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(w.positions.size()));
 }
 
-// The values a kernel gives for a workload, its way.
+// The values a kernel gives for a workload.
 std::vector<double> FastResults(const NoiseWorkload& w, NoiseKernel kernel) {
   PreparedNoise p;
   PrepareNoise(w.settings, p, kernel);
   std::vector<double> out(w.positions.size());
-  if (w.fill) {
-    EvaluatePreparedMany(*w.table, p, w.positions.data(), out.data(), static_cast<int>(w.positions.size()));
-  } else {
-    for (size_t i = 0; i < out.size(); ++i) out[i] = EvaluatePrepared(*w.table, p, w.positions[i]);
-  }
+  EvaluateItsWay(w, p, out.data());
   return out;
 }
 

@@ -23,8 +23,10 @@ int main(int argc, char** argv) {
     std::vector<std::string> args = Utf8Arguments(argc, argv);
     const std::string self = args.empty() ? "usrhost" : args.front();
     if (!args.empty()) args.erase(args.begin());
+#if defined(_WIN32)
     // This program started again as a copy that loads a module first (no command a user types).
     if (args.size() == 2 && args.front() == kLoadProbeCommand) return RunLoadProbe(args.back());
+#endif
 
     CLI::App app{"usrhost: load .usr module libraries and drive them as the host does", "usrhost"};
     app.set_version_flag("--version", std::string("usrhost ") + kVersion);

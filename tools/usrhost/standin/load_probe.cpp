@@ -102,9 +102,6 @@ std::string SignalText(int signal) { return "signal " + std::to_string(signal) +
 
 }  // namespace
 
-// Linux forks a copy instead; the command still answers, for whoever starts it.
-int RunLoadProbe(const std::string& path) { return LoadDescribeUnload(path, [] { return true; }); }
-
 bool ProbeLoad(const std::string& path, std::string& error) {
   if (!CheckModuleImage(path, error)) return false;
   int mark[2];

@@ -11,10 +11,12 @@ namespace usrhost {
 // (it may still fail, and then says why itself).
 bool ProbeLoad(const std::string& path, std::string& error);
 
-// Where the copy is this program started again: `usrhost load-probe FILE` (no command a user
-// types; main hands it here before parsing), which loads FILE as the probe does and says by its
-// exit status how that went.
+#if defined(_WIN32)
+// Windows has no fork: the copy is this program started again as `usrhost load-probe FILE` (no
+// command a user types; main hands it here before parsing), which loads FILE as the probe does and
+// says by its exit status how that went.
 constexpr const char* kLoadProbeCommand = "load-probe";
 int RunLoadProbe(const std::string& path);
+#endif
 
 }  // namespace usrhost

@@ -2,8 +2,10 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 
 #include "tools/usrhost/standin/process_guard.hpp"
+#include "tools/usrhost/standin/text_io.hpp"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -44,15 +46,6 @@ std::string Quote(const std::string& arg) {
   q.append(2 * backslashes, '\\');
   return q + "\"";
 }
-
-// The arguments are UTF-8: the wide call passes any path, where the ANSI one would garble what
-// the code page lacks.
-std::wstring Wide(const std::string& utf8) {
-  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring w(static_cast<size_t>(n), L'\0');
-  if (n > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), &w[0], n);
-  return w;
-}
 }  // namespace
 
 static const char* ExceptionName(DWORD code) {
@@ -78,7 +71,9 @@ ChildResult RunChild(const std::vector<std::string>& argv, double timeoutSeconds
   SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
   std::string line;
   for (const std::string& a : argv) line += (line.empty() ? "" : " ") + Quote(a);
-  std::wstring wideLine = Wide(line);
+  // The arguments are UTF-8: the wide call passes any path, where the ANSI one would garble what
+  // the code page lacks.
+  std::wstring wideLine = PathOf(line).wstring();
   STARTUPINFOW si{};
   si.cb = sizeof si;
   si.dwFlags = STARTF_USESTDHANDLES;
@@ -140,11 +135,7 @@ ChildResult RunChild(const std::vector<std::string>& argv, double timeoutSeconds
 std::string SelfPath(const char* argv0) {
   wchar_t path[32768];
   const DWORD n = GetModuleFileNameW(nullptr, path, 32768);
-  if (n == 0 || n >= 32768) return argv0;
-  const int bytes = WideCharToMultiByte(CP_UTF8, 0, path, static_cast<int>(n), nullptr, 0, nullptr, nullptr);
-  std::string utf8(static_cast<size_t>(bytes), '\0');
-  if (bytes > 0) WideCharToMultiByte(CP_UTF8, 0, path, static_cast<int>(n), &utf8[0], bytes, nullptr, nullptr);
-  return utf8;
+  return n > 0 && n < 32768 ? std::filesystem::path(std::wstring(path, n)).u8string() : std::string(argv0);
 }
 
 #else

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -12,6 +11,7 @@
 #include "tools/benchkit/plain_side.hpp"
 #include "tools/benchkit/workload_label.hpp"
 #include "tools/hostkit/stack_thunk.hpp"
+#include "tools/usrhost/standin/float_bits.hpp"
 
 namespace usrhost {
 namespace {
@@ -54,17 +54,11 @@ std::vector<Timing> TimeAnyModule(const PluginLibrary& library, const ModuleDesc
   return rows;
 }
 
-uint32_t Bits(float v) {
-  uint32_t u;
-  std::memcpy(&u, &v, sizeof u);
-  return u;
-}
-
 // How many of `got`'s values differ from `want`'s in their bits (a length that differs counts).
 void CountDifferences(const std::vector<float>& got, const std::vector<float>& want, Timing& t) {
   t.compared += std::min(got.size(), want.size());
   t.differing += got.size() != want.size();
-  for (size_t i = 0; i < got.size() && i < want.size(); ++i) t.differing += Bits(got[i]) != Bits(want[i]);
+  for (size_t i = 0; i < got.size() && i < want.size(); ++i) t.differing += FloatBits(got[i]) != FloatBits(want[i]);
 }
 
 // What the plain side's calls take, one pointer to it as their one argument: they are called as the
